@@ -1,0 +1,109 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kelvrn::platform {
+namespace {
+
+constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGTERM, SIGHUP};
+constexpr int kGuardCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0]);
+
+struct sigaction saved_actions[kGuardCount];
+bool guard_active = false;
+volatile SignalCleanup cleanups[2] = {nullptr, nullptr};
+
+void EndBySignal(int signal_number) {
+  for (SignalCleanup cleanup : cleanups) {
+    if (cleanup != nullptr) cleanup();
+  }
+  // End as the signal ends any tool: default disposition, then the signal
+  // again, unblocked.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
+}  // namespace
+
+std::string CommandLineText(int argc, const char* const* argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  std::size_t start = 0;
+  while (start < joined.size() && joined[start] == ' ') ++start;
+  std::string text;
+  for (std::size_t i = start; i < joined.size(); ++i) {
+    char c = joined[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    text += c;
+  }
+  return text;
+}
+
+std::string EnvironmentValue(const char* const* environment, const std::string& name) {
+  if (environment == nullptr) return std::string();
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') {
+      return std::string(*entry + name.size() + 1);
+    }
+  }
+  return std::string();
+}
+
+void WaitForKeyIfInteractive(const char* prompt) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return;
+  (void)!write(STDOUT_FILENO, prompt, std::strlen(prompt));
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);  // TCSAFLUSH discards keys typed before
+  char key = 0;
+  (void)!read(STDIN_FILENO, &key, 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  (void)!write(STDOUT_FILENO, "\r\n", 2);
+}
+
+void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
+  cleanups[static_cast<int>(slot)] = cleanup;
+}
+
+void BeginSignalGuard() {
+  if (guard_active) return;
+  for (int i = 0; i < kGuardCount; ++i) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    const int signal_number = kGuardedSignals[i];
+    if (signal_number == SIGTERM || signal_number == SIGHUP) {
+      action.sa_handler = EndBySignal;
+      sigaddset(&action.sa_mask, SIGTERM);
+      sigaddset(&action.sa_mask, SIGHUP);
+    } else {
+      action.sa_handler = SIG_IGN;
+    }
+    sigaction(signal_number, &action, &saved_actions[i]);
+  }
+  guard_active = true;
+}
+
+void EndSignalGuard() {
+  if (!guard_active) return;
+  for (int i = 0; i < kGuardCount; ++i) sigaction(kGuardedSignals[i], &saved_actions[i], nullptr);
+  guard_active = false;
+}
+
+}  // namespace kelvrn::platform

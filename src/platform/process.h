@@ -1,0 +1,42 @@
+// The process: its command-line text, its environment, and its signals.
+#ifndef KELVRN_PLATFORM_PROCESS_H_
+#define KELVRN_PLATFORM_PROCESS_H_
+
+#include <string>
+
+namespace kelvrn::platform {
+
+// The command-line text: the arguments after the program's name joined with
+// single blanks, leading blanks (20h only) dropped, a-z upper-cased, ended
+// before a NUL; trailing blanks stay.
+std::string CommandLineText(int argc, const char* const* argv);
+
+// The value of the environment entry named exactly `name` (byte for byte,
+// upper case and all), unchanged; empty when there is none.
+std::string EnvironmentValue(const char* const* environment, const std::string& name);
+
+// When standard input and standard output are both the terminal: shows the
+// prompt, discards keys typed before it, and waits for one key. Otherwise
+// does nothing.
+void WaitForKeyIfInteractive(const char* prompt);
+
+// A clean-up run when SIGTERM or SIGHUP ends the run. It is called from the
+// signal handler, so it must only use async-signal-safe calls.
+using SignalCleanup = void (*)();
+
+// Named slots, so that each layer installs its own clean-up once.
+enum class CleanupSlot { kTerminal, kFiles };
+void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup);
+
+// From the start to the end of the run: SIGINT and SIGQUIT (the terminal's
+// break keys) do not interrupt it, SIGXFSZ does not kill it (a refused write
+// is reported as a failure instead), and SIGTERM and SIGHUP run the clean-ups
+// and then end the process as that signal ends it.
+void BeginSignalGuard();
+
+// Restores the dispositions that BeginSignalGuard replaced.
+void EndSignalGuard();
+
+}  // namespace kelvrn::platform
+
+#endif  // KELVRN_PLATFORM_PROCESS_H_

@@ -1,0 +1,54 @@
+// Helpers shared by the tests: scratch directories, byte files, and running
+// the built program as a child process.
+#ifndef KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace kelvrn::testing {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+
+struct ProgramRun {
+  std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
+  int exit_status = -1;    // the exit status, or -1 when a signal ended it
+  int end_signal = 0;      // the signal that ended it, or 0
+};
+
+struct ProgramOptions {
+  std::vector<std::string> arguments;    // after the program's name
+  std::vector<std::string> environment;  // NAME=value entries, the whole environment
+  std::string working_directory;         // empty: the test's own
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+};
+
+// Runs the built program with standard output and standard error sent to
+// files and standard input from /dev/null, and waits for it.
+ProgramRun RunProgram(const ProgramOptions& options);
+
+// The path of the built program.
+const char* ProgramPath();
+
+}  // namespace kelvrn::testing
+
+#endif  // KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
