@@ -1,13 +1,56 @@
 #include "host/user_control_file.h"
 
-#include "services/failure.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "services/text_files.h"
 
 namespace kelvrn {
+namespace {
 
-// Placeholder until the host files are built.
+// Records are read a batch at a time: one system read for many records,
+// with the same result as one read per record.
+constexpr std::int64_t kRecordsPerRead = 256;
+unsigned char batch[kRecordsPerRead * kUserRecordLength];
+
+// True when the first n bytes of the record's name field equal the n bytes
+// of the caller name: the field text cut to the name's length, compared byte
+// for byte. A name longer than the field never matches, since the cut field
+// is then the whole field, shorter than the name.
+bool NameFieldMatches(const unsigned char* record, const Text& caller_name) {
+  if (caller_name.size() > static_cast<std::size_t>(kNameFieldWidth)) return false;
+  return std::memcmp(record + kNameFieldOffset, caller_name.data(), caller_name.size()) == 0;
+}
+
+}  // namespace
+
 void FindUserRecord(RunState& state) {
   state.step_code = kOpeningUserControlFile;
-  throw Failure(FailureKind::kFileNotFound);
+  OpenFile(JoinText(state.data_path, kUserControlFileName), 1, kUserRecordLength, OpenMode::kRandomReadShared);
+  state.step_code = kNoOpenUnderWay;
+
+  // The count is taken once: records that others add meanwhile are not
+  // searched, and records past an end that others shorten meanwhile arrive
+  // as zeros. It is 32-bit, one below the largest so that count + 1 fits.
+  const std::int64_t count = std::min<std::int64_t>(FileLength(1) / kUserRecordLength,
+                                                    std::numeric_limits<std::int32_t>::max() - 1);
+  std::int64_t r = 1;
+  bool found = false;
+  while (r <= count && !found) {
+    const std::int64_t in_batch = std::min(kRecordsPerRead, count - r + 1);
+    ReadRecords(1, r, in_batch, batch);
+    for (std::int64_t i = 0; i < in_batch; ++i) {
+      if (NameFieldMatches(batch + i * kUserRecordLength, state.caller_name)) {
+        found = true;
+        break;
+      }
+      ++r;
+    }
+  }
+  CloseFile(1);
+  state.record_index = static_cast<std::int32_t>(r);
 }
 
 }  // namespace kelvrn
