@@ -66,8 +66,9 @@ TEST(UserControlFile, SearchesPastTheSixteenBitRange) {
   file.reserve(33000 * static_cast<std::size_t>(kUserRecordLength));
   for (int i = 0; i < 33000; ++i) file += Record("SOMEONE ELSE");
   EXPECT_EQ(SearchFor("ANNA BERG", file), 33001);
-  file += Record("ANNA BERG");
-  EXPECT_EQ(SearchFor("ANNA BERG", file), 33001);
+  file.replace(32999 * static_cast<std::size_t>(kUserRecordLength), kUserRecordLength,
+               Record("ANNA BERG"));
+  EXPECT_EQ(SearchFor("ANNA BERG", file), 33000);
 }
 
 TEST(UserControlFile, AMissingFileIsCreatedEmpty) {

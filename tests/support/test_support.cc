@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +17,21 @@
 namespace kelvrn::testing {
 
 TempDir::TempDir() {
+  // Names in lower case only: the program matches path parts without regard
+  // to letter case, so two scratch dirs must never differ by case alone.
+  static unsigned counter = 0;
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/kelvrn-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = parent + "/kelvrn-test-" + std::to_string(getpid()) + "-" +
+                                  std::to_string(counter++);
+    if (mkdir(candidate.c_str(), 0700) == 0) {
+      path_ = candidate;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw std::runtime_error("cannot make a scratch directory");
 }
 
 TempDir::~TempDir() {
@@ -59,6 +71,10 @@ bool Exists(const std::string& path) {
 }
 
 const char* ProgramPath() { return KELVRN_BINARY; }
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(KELVRN_SOURCE_DIR) + "/" + relative;
+}
 
 ProgramRun RunProgram(const ProgramOptions& options) {
   TempDir capture;

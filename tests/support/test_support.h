@@ -49,6 +49,9 @@ ProgramRun RunProgram(const ProgramOptions& options);
 // The path of the built program.
 const char* ProgramPath();
 
+// The path of a file of the source tree, e.g. SourcePath("examples/gt.cnf").
+std::string SourcePath(const std::string& relative);
+
 }  // namespace kelvrn::testing
 
 #endif  // KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
