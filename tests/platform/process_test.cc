@@ -1,0 +1,47 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelvrn::platform {
+namespace {
+
+std::string CommandLineOf(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "kelvrn");
+  return CommandLineText(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLineText, BlanksCaseAndJoining) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"  c:\\gt"}, "C:\\GT"},
+      {{"   "}, ""},
+      {{"", ""}, ""},                      // two empty arguments: one blank, dropped
+      {{"\tc:\\gt"}, "\tC:\\GT"},          // a tab is not skipped
+      {{"c:\\gt  "}, "C:\\GT  "},          // trailing blanks stay
+      {{"/home/my", "board"}, "/HOME/MY BOARD"},
+      {{"caf\xc3\xa9\x84z"}, "CAF\xc3\xa9\x84Z"},  // only a-z change
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineOf(c.arguments), c.text);
+  }
+}
+
+TEST(EnvironmentValue, ExactNameFollowedByEquals) {
+  const char* environment[] = {"gtpath=/lower", "GTPATHS=/longer", "GTPAT=/shorter",
+                               "GTPATH= c:\\gt ", "GTPATH=/second", nullptr};
+  EXPECT_EQ(EnvironmentValue(environment, "GTPATH"), " c:\\gt ");
+  const char* empty[] = {"GTPATH=", nullptr};
+  EXPECT_EQ(EnvironmentValue(empty, "GTPATH"), "");
+  const char* none[] = {"HOME=/root", nullptr};
+  EXPECT_EQ(EnvironmentValue(none, "GTPATH"), "");
+  EXPECT_EQ(EnvironmentValue(nullptr, "GTPATH"), "");
+}
+
+}  // namespace
+}  // namespace kelvrn::platform
