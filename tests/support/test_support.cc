@@ -76,52 +76,126 @@ std::string SourcePath(const std::string& relative) {
   return std::string(KELVRN_SOURCE_DIR) + "/" + relative;
 }
 
+namespace {
+
+struct Arguments {
+  std::vector<std::string> argument_storage;
+  std::vector<std::string> environment_storage;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  explicit Arguments(const ProgramOptions& options)
+      : environment_storage(options.environment) {
+    argument_storage.push_back(ProgramPath());
+    argument_storage.insert(argument_storage.end(), options.arguments.begin(),
+                            options.arguments.end());
+    for (auto& argument : argument_storage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (auto& entry : environment_storage) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+};
+
+// In the child: standard input from /dev/null, output and errors to the
+// given descriptors, the limits, then the program. Never returns.
+[[noreturn]] void ExecProgram(const ProgramOptions& options, Arguments& arguments, int out,
+                              int err) {
+  const int in = open("/dev/null", O_RDONLY);
+  if (in < 0 || out < 0 || err < 0) _exit(126);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
+  if (options.file_size_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                 static_cast<rlim_t>(options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.open_files_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.open_files_limit),
+                 static_cast<rlim_t>(options.open_files_limit)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  signal(SIGXFSZ, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  execve(arguments.argv[0], arguments.argv.data(), arguments.envp.data());
+  _exit(127);
+}
+
+void Wait(int pid, ProgramRun& run) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.end_signal = WTERMSIG(status);
+}
+
+}  // namespace
+
 ProgramRun RunProgram(const ProgramOptions& options) {
   TempDir capture;
   const std::string out_path = capture.File("stdout");
   const std::string err_path = capture.File("stderr");
-
-  std::vector<std::string> argument_storage = {ProgramPath()};
-  argument_storage.insert(argument_storage.end(), options.arguments.begin(),
-                          options.arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : argument_storage) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment_storage = options.environment;
-  std::vector<char*> envp;
-  for (auto& entry : environment_storage) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
+  Arguments arguments(options);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
-      _exit(126);
-    }
-    if (options.file_size_limit >= 0) {
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                   static_cast<rlim_t>(options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    signal(SIGXFSZ, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+    ExecProgram(options, arguments, open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
   }
   ProgramRun run;
+  Wait(child, run);
   run.output = ReadBytes(out_path);
   run.errors = ReadBytes(err_path);
-  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.end_signal = WTERMSIG(status);
+  return run;
+}
+
+StartedProgram StartProgram(const ProgramOptions& options) {
+  StartedProgram program;
+  program.capture = new TempDir();
+  program.errors_path = program.capture->File("stderr");
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  Arguments arguments(options);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(pipe_ends[0]);
+    ExecProgram(options, arguments, pipe_ends[1],
+                open(program.errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  }
+  close(pipe_ends[1]);
+  program.pid = child;
+  program.output_pipe = pipe_ends[0];
+  return program;
+}
+
+void SignalProgram(const StartedProgram& program, int signal_number) {
+  kill(program.pid, signal_number);
+}
+
+ProgramRun FinishProgram(StartedProgram& program) {
+  ProgramRun run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(program.output_pipe, buffer, sizeof buffer);
+    if (n > 0) {
+      run.output.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(program.output_pipe);
+  Wait(program.pid, run);
+  run.errors = ReadBytes(program.errors_path);
+  delete program.capture;
+  program.capture = nullptr;
   return run;
 }
 

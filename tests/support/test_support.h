@@ -40,11 +40,29 @@ struct ProgramOptions {
   std::vector<std::string> environment;  // NAME=value entries, the whole environment
   std::string working_directory;         // empty: the test's own
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+  long open_files_limit = -1;            // RLIMIT_NOFILE, -1 for none
 };
 
 // Runs the built program with standard output and standard error sent to
 // files and standard input from /dev/null, and waits for it.
 ProgramRun RunProgram(const ProgramOptions& options);
+
+// A program started with its standard output on a pipe of one page, so
+// that it blocks in a write once it has more to say than the pipe holds and
+// nobody reads: a test can then act on it mid-run.
+struct StartedProgram {
+  int pid = -1;
+  int output_pipe = -1;  // the reading end
+  std::string errors_path;
+  TempDir* capture = nullptr;
+};
+StartedProgram StartProgram(const ProgramOptions& options);
+
+// Sends the signal to a started program.
+void SignalProgram(const StartedProgram& program, int signal_number);
+
+// Reads the rest of the output and waits for the program.
+ProgramRun FinishProgram(StartedProgram& program);
 
 // The path of the built program.
 const char* ProgramPath();

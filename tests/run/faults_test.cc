@@ -1,0 +1,233 @@
+// The built program under faults: signals mid-run, no free descriptors,
+// files that cannot be opened, and host files that change while they are
+// read. Every case ends with the screen the run defines and exit status 0,
+// except the two signals that end a tool, which end it as they end any.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace kelvrn {
+namespace {
+
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Record(const std::string& name) {
+  std::string record(512, '\0');
+  record.replace(1, name.size(), name);
+  return record;
+}
+
+void MakeHost(const std::string& dir, const std::string& first_name) {
+  WriteBytes(dir + "/gtuser.bbs", "1 " + first_name + " SMITH A B C D 1 2 E\r\n");
+  WriteBytes(dir + "/gt.cnf", "WF 1\r\nFG 2\r\n");
+  WriteBytes(dir + "/_user.ctl", Record("SOMEONE") + Record(first_name + " SMITH"));
+  WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ProgramRun RunOn(const std::string& home, long open_files_limit = -1) {
+  ProgramOptions options;
+  options.arguments = {home};
+  options.open_files_limit = open_files_limit;
+  return testing::RunProgram(options);
+}
+
+// The failure screen's code line for a run on `home`, or "" when it shows
+// none; npos when the run showed no failure screen.
+std::string CodeLine(const ProgramRun& run) {
+  const std::size_t heading = run.output.find("\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n");
+  if (heading == std::string::npos) return "no failure screen";
+  std::string rest = run.output.substr(heading + 49);
+  const std::string closing = "   Please refer to the documentation for help!\r\n";
+  EXPECT_TRUE(rest.size() >= closing.size() &&
+              rest.compare(rest.size() - closing.size(), closing.size(), closing) == 0)
+      << rest;
+  return rest.substr(0, rest.size() - std::min(rest.size(), closing.size()));
+}
+
+TEST(Faults, BreakKeysDoNotInterruptTheRun) {
+  // A caller name of 6,000 bytes makes more output than the one-page pipe
+  // holds, so the program is still running when the signal comes.
+  const std::string first_name(6000, 'A');
+  for (const int signal_number : {SIGINT, SIGQUIT}) {
+    TempDir dir;
+    MakeHost(dir.path(), first_name);
+    ProgramOptions options;
+    options.arguments = {dir.path()};
+    testing::StartedProgram program = testing::StartProgram(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::SignalProgram(program, signal_number);
+    const ProgramRun run = testing::FinishProgram(program);
+    EXPECT_EQ(run.end_signal, 0) << signal_number;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(CodeLine(run), "no failure screen");
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 6002), first_name + " SMITH");
+  }
+}
+
+TEST(Faults, TerminationSignalsLeaveTheOldOrTheNewHandOffFile) {
+  const std::string first_name(6000, 'A');
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    TempDir dir;
+    MakeHost(dir.path(), first_name);
+    const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
+    const std::string new_file = first_name + " SMITH\r\n 2 \r\n" + Upper(dir.path()) +
+                                 "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n";
+    ProgramOptions options;
+    options.arguments = {dir.path()};
+    testing::StartedProgram program = testing::StartProgram(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::SignalProgram(program, signal_number);
+    const ProgramRun run = testing::FinishProgram(program);
+    EXPECT_EQ(run.end_signal, signal_number);
+    const std::string after = ReadBytes(dir.File("kelvrn.dat"));
+    EXPECT_TRUE(after == old_file || after == new_file) << after.size() << " bytes";
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+  }
+}
+
+TEST(Faults, NoFreeFileDescriptors) {
+  TempDir dir;
+  MakeHost(dir.path(), "ANNA");
+  const std::string home = Upper(dir.path());
+  // Only the three standard descriptors: the first open fails.
+  const ProgramRun none = RunOn(dir.path(), 3);
+  EXPECT_EQ(none.exit_status, 0);
+  EXPECT_EQ(CodeLine(none), "   Error opening " + home + "\\GTUSER.BBS\r\n");
+  // One free descriptor is enough: the run has one file open at a time.
+  const ProgramRun one = RunOn(dir.path(), 4);
+  EXPECT_EQ(one.exit_status, 0);
+  EXPECT_EQ(CodeLine(one), "no failure screen");
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 18), "ANNA SMITH\r\n 2 \r\n");
+}
+
+TEST(Faults, FilesThatCannotBeOpened) {
+  struct Case {
+    const char* name;       // made unreadable (or a directory, which even root cannot read)
+    const char* code_line;  // after "   Error opening " + path
+  };
+  const Case cases[] = {
+      {"gtuser.bbs", "\\GTUSER.BBS"},
+      {"gt.cnf", "\\GT.CNF"},
+      {"_user.ctl", "\\_USER.CTL"},
+  };
+  for (const bool as_directory : {true, false}) {
+    if (!as_directory && geteuid() == 0) continue;  // root reads every file
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (as_directory ? " as a directory" : " unreadable"));
+      TempDir dir;
+      MakeHost(dir.path(), "ANNA");
+      if (as_directory) {
+        std::filesystem::remove(dir.File(c.name));
+        std::filesystem::create_directory(dir.File(c.name));
+      } else {
+        std::filesystem::permissions(dir.File(c.name), std::filesystem::perms::none);
+      }
+      const std::string before = ReadBytes(dir.File("kelvrn.dat"));
+      const ProgramRun run = RunOn(dir.path());
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n");
+      EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
+    }
+  }
+}
+
+TEST(Faults, APathPartThatIsAFile) {
+  TempDir dir;
+  MakeHost(dir.path(), "ANNA");
+  const ProgramRun run = RunOn(dir.File("gt.cnf/board"));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.File("gt.cnf/board")) + "\\GTUSER.BBS\r\n");
+}
+
+TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
+  TempDir dir;
+  MakeHost(dir.path(), "ANNA");
+  const std::string home = Upper(dir.path());
+  std::atomic<bool> stop{false};
+  // The host rewrites its file in place, as a DOS program does: cut, then
+  // write, so a reader can meet it empty or half written.
+  std::thread host([&] {
+    const std::string lines[] = {"1 ANNA SMITH A B C D 1 2 E\r\n",
+                                 "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
+    for (int i = 0; !stop; ++i) WriteBytes(dir.File("gtuser.bbs"), lines[i % 2]);
+  });
+  for (int i = 0; i < 40; ++i) {
+    const ProgramRun run = RunOn(dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string code_line = CodeLine(run);
+    if (code_line == "no failure screen") {
+      const bool anna = run.output.find(" The Caller online is ......... : ANNA SMITH\r\n") != std::string::npos;
+      const bool bert = run.output.find(" The Caller online is ......... : BERT SMITH\r\n") != std::string::npos;
+      EXPECT_TRUE(anna != bert) << run.output;
+    } else {
+      // Met empty or cut short: the general failure screen, no file named.
+      EXPECT_EQ(code_line, "") << run.output;
+    }
+  }
+  stop = true;
+  host.join();
+}
+
+TEST(Faults, UserControlFileShortenedDuringTheSearch) {
+  TempDir dir;
+  MakeHost(dir.path(), "ANNA");
+  std::string full;
+  for (int i = 1; i < 1500; ++i) full += Record("SOMEONE");
+  full += Record("ANNA SMITH");
+  for (int i = 1500; i < 2000; ++i) full += Record("SOMEONE");
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int i = 0; !stop; ++i) {
+      if (i % 2 == 0) {
+        std::filesystem::resize_file(dir.File("_user.ctl"), 0);
+      } else {
+        WriteBytes(dir.File("_user.ctl"), full);
+      }
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    const ProgramRun run = RunOn(dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    ASSERT_EQ(CodeLine(run), "no failure screen") << run.output;
+    // The index is the match, or one past the records counted when the
+    // search began (records cut away meanwhile read as zeros).
+    const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
+    const std::size_t line2 = hand_off.find("\r\n") + 2;
+    const int index = std::stoi(hand_off.substr(line2, hand_off.find("\r\n", line2) - line2));
+    EXPECT_GE(index, 1);
+    EXPECT_LE(index, 2001);
+  }
+  stop = true;
+  host.join();
+}
+
+}  // namespace
+}  // namespace kelvrn
