@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Benchmarks of whole runs, not part of CI. Builds the bench preset (Release),
+# lays out two host directories in a scratch directory, and measures with
+# hyperfine, in the same run and side by side, kelvrn against `cat` of the
+# same files to /dev/null; then the peak resident memory of each run.
+#
+#   example  the bundled example host directory (examples/)
+#   large    the same caller and configuration files with a user control
+#            file of 32,766 records (16 MiB) of which none matches
+#
+# Goals: example <= 2x cat, large <= 1.3x cat, peak RSS < 4 MiB and not
+# growing with the size of the user control file.
+#
+# BENCH_RUNS sets the runs per command (default 200).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs="${BENCH_RUNS:-200}"
+records=32766
+
+if ! command -v hyperfine >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y hyperfine
+fi
+
+echo "== bench: build (bench preset)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+program="$PWD/build-bench/kelvrn"
+peak_rss="$PWD/build-bench/bench/kelvrn_peak_rss"
+
+# The command line is upper-cased into the home path, so the scratch
+# directory gets an upper-case name of its own: the names then match as
+# they stand and the runs measure the reading, not the case-blind lookup.
+work="${TMPDIR:-/tmp}/KELVRN-BENCH-$$"
+mkdir "$work"
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/EXAMPLE" "$work/LARGE"
+cp examples/gtuser.bbs examples/gt.cnf examples/_user.ctl examples/kelvrn.dat "$work/EXAMPLE/"
+cp examples/gtuser.bbs examples/gt.cnf examples/kelvrn.dat "$work/LARGE/"
+# 512-byte records, the name in bytes 1 to 31; no name is the caller's.
+perl -e 'for my $r (1 .. $ARGV[0]) {
+           my $name = sprintf("USER %05d OF THE BENCH", $r);
+           print "\x01", $name, "\0" x (31 - length $name), "\0" x 480;
+         }' "$records" >"$work/LARGE/_user.ctl"
+echo "large user control file: $(stat -c %s "$work/LARGE/_user.ctl") bytes, $records records"
+
+# A run that ends on a failure screen measures nothing: check each case once.
+check() {
+  local dir="$1" expected="$2" screen
+  screen="$("$program" "$dir" | tr -d '\r')"
+  if ! grep -qF " The Caller's RECORD NUMBER is  : $expected " <<<"$screen"; then
+    echo "kelvrn on $dir did not show record number $expected:" >&2
+    echo "$screen" >&2
+    exit 1
+  fi
+}
+check "$work/EXAMPLE" 11
+check "$work/LARGE" "$records"
+
+ratio_lines=()
+measure() {
+  local name="$1" dir="$2" goal="$3"
+  local files="$dir/gtuser.bbs $dir/gt.cnf $dir/_user.ctl $dir/kelvrn.dat"
+  echo "== bench: $name"
+  hyperfine -N --warmup 20 --runs "$runs" --export-csv "$work/$name.csv" \
+    --command-name "kelvrn $name" "$program $dir" \
+    --command-name "cat $name" "cat $files"
+  # CSV: command,mean,stddev,median,user,system,min,max (seconds)
+  ratio_lines+=("$(awk -F, -v name="$name" -v goal="$goal" '
+    NR == 2 { km = $2; kmed = $4; kmin = $7 }
+    NR == 3 { cm = $2; cmed = $4; cmin = $7 }
+    END {
+      r = km / cm
+      printf "%-8s kelvrn %7.3f ms  cat %7.3f ms  mean %.2fx  median %.2fx  min %.2fx  goal <= %sx  %s",
+             name, km * 1000, cm * 1000, r, kmed / cmed, kmin / cmin, goal,
+             (r <= goal ? "met" : "MISSED")
+    }' "$work/$name.csv")")
+}
+measure example "$work/EXAMPLE" 2
+measure large "$work/LARGE" 1.3
+
+# Peak resident memory: the largest of a few runs of each.
+peak() {
+  local most=0 kib
+  for _ in 1 2 3 4 5; do
+    kib="$("$peak_rss" "$@")"
+    [ "$kib" -gt "$most" ] && most="$kib"
+  done
+  echo "$most"
+}
+rss_example="$(peak "$program" "$work/EXAMPLE")"
+rss_large="$(peak "$program" "$work/LARGE")"
+rss_cat="$(peak cat "$work/LARGE/_user.ctl")"
+growth=$((rss_large - rss_example))
+
+echo
+echo "== bench: results (side by side in this run, $runs runs each)"
+printf '%s\n' "${ratio_lines[@]}"
+printf 'peak RSS  example %d KiB  large %d KiB  (cat %d KiB)  goal < 4096 KiB  %s\n' \
+  "$rss_example" "$rss_large" "$rss_cat" \
+  "$([ "$rss_example" -lt 4096 ] && [ "$rss_large" -lt 4096 ] && echo met || echo MISSED)"
+printf 'RSS growth from example to 16 MiB user file: %d KiB  goal: none (< 256 KiB)  %s\n' \
+  "$growth" "$([ "$growth" -lt 256 ] && echo met || echo MISSED)"
