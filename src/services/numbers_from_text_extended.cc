@@ -2,14 +2,13 @@
 
 #include <array>
 #include <bit>
-#include <cstddef>
 
 #include "services/failure.h"
 
 namespace kelvrn {
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
@@ -28,33 +27,33 @@ constexpr bool RoundsUp(std::uint64_t kept, Uint128 remainder, Uint128 half) {
 
 // The powers of ten, built at compile time from exact big integers.
 // 10^400 has 1,329 bits; 32-bit limbs, least significant first.
-constexpr std::size_t kLimbs = 42;
+constexpr int kLimbs = 42;
 using BigInteger = std::array<std::uint32_t, kLimbs>;
 
 constexpr int BitLength(const BigInteger& value) {
   for (int limb = kLimbs - 1; limb >= 0; --limb) {
-    if (value[limb] != 0) return limb * 32 + std::bit_width(value[limb]);
+    if (value[limb] != 0) return limb * 32 + static_cast<int>(std::bit_width(value[limb]));
   }
   return 0;
 }
 
+// Bit `index` of the value; 0 below bit 0.
 constexpr bool Bit(const BigInteger& value, int index) {
-  return ((value[index / 32] >> (index % 32)) & 1) != 0;
+  return index >= 0 && ((value[index / 32] >> (index % 32)) & 1) != 0;
 }
 
+// The top 64 bits of a nonzero value, rounded by the bits below them.
 constexpr ExtendedReal RoundBigInteger(const BigInteger& value) {
   const int length = BitLength(value);
   std::uint64_t significand = 0;
-  const int lowest_kept = length > 64 ? length - 64 : 0;
-  for (int index = length - 1; index >= lowest_kept; --index) {
+  for (int index = length - 1; index >= length - 64; --index) {
     significand = (significand << 1) | (Bit(value, index) ? 1 : 0);
   }
-  significand <<= 64 - (length - lowest_kept);
   const ExtendedReal kept{significand, length - 64};
-  if (lowest_kept == 0) return kept;
-  const bool round_bit = Bit(value, lowest_kept - 1);
+  if (length <= 64) return kept;
+  const bool round_bit = Bit(value, length - 65);
   bool sticky = false;
-  for (int index = lowest_kept - 2; index >= 0 && !sticky; --index) sticky = Bit(value, index);
+  for (int index = length - 66; index >= 0 && !sticky; --index) sticky = Bit(value, index);
   return RoundUp(kept, round_bit && (sticky || (significand & 1) != 0));
 }
 
