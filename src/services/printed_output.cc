@@ -1,69 +1,153 @@
 #include "services/printed_output.h"
 
-#include <unistd.h>
+#include <algorithm>
+#include <exception>
 
-#include <cstdlib>
-
+#include "platform/terminal.h"
+#include "services/console.h"
 #include "services/text_files.h"
 
 namespace kelvrn {
 namespace {
 
-// Placeholder console: redirected byte stream only, until the console model
-// and the terminal writer are built.
+// The one console of the run. Until StartConsole takes over the display it
+// is the redirected byte stream of an 80 x 25 screen.
+ConsoleState console;
+platform::TerminalWriter writer;
 int routed_channel = 0;
-std::string pending;
+bool console_ended = false;
 
-void Flush() {
-  std::size_t done = 0;
-  while (done < pending.size()) {
-    const ssize_t n = ::write(1, pending.data() + done, pending.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+// Turns what the console changed into terminal output, the cursor last.
+void ShowChanges() {
+  const int last_row = console.height;
+  for (const ConsoleChange& change : console.changes) {
+    switch (change.kind) {
+      case ConsoleChangeKind::kGlyphs:
+        platform::DrawGlyphs(writer, change.row, change.column, change.attribute, change.glyphs);
+        break;
+      case ConsoleChangeKind::kScrollViewport:
+        platform::ScrollViewport(writer, change.attribute);
+        break;
+      case ConsoleChangeKind::kClearViewport:
+        platform::ClearRows(writer, last_row - 1, change.attribute);
+        break;
+      case ConsoleChangeKind::kClearScreen:
+        platform::ClearRows(writer, last_row, change.attribute);
+        break;
+      case ConsoleChangeKind::kBell:
+        platform::RingBell(writer);
+        break;
+    }
   }
-  pending.clear();
+  console.changes.clear();
+  platform::PlaceCursor(writer, console.row, std::min(console.column, console.width));
 }
 
-void Emit(const std::string& bytes) {
-  if (routed_channel != 0) {
-    WriteBytes(routed_channel, bytes);
+// Writes out what the console holds: one write for all of it.
+void Flush() {
+  if (console.redirected) {
+    platform::WriteStandardOutput(console.stream);
+    console.stream.clear();
     return;
   }
-  pending += bytes;
+  ShowChanges();
+  platform::FlushTerminal(writer);
 }
 
-void EndStatement() {
-  const int channel = routed_channel;
-  routed_channel = 0;
-  if (channel != 0) {
-    WriteBytes(channel, "\r\n");
-  } else {
-    pending += "\r\n";
-    Flush();
+// Around the hand-over of a routed statement's bytes: the destination is
+// the console again when the statement ends, and also when a Failure from
+// the channel cuts it short.
+class RoutedBytes {
+ public:
+  explicit RoutedBytes(bool statement_ends) : statement_ends_(statement_ends) {}
+  RoutedBytes(const RoutedBytes&) = delete;
+  RoutedBytes& operator=(const RoutedBytes&) = delete;
+  ~RoutedBytes() {
+    if (statement_ends_ || std::uncaught_exceptions() > exceptions_) routed_channel = 0;
   }
-}
+
+ private:
+  bool statement_ends_;
+  int exceptions_ = std::uncaught_exceptions();
+};
 
 }  // namespace
 
-void StartConsole() {}
-void EndConsole() { Flush(); }
-bool ConsoleRedirected() { return true; }
+void StartConsole() {
+  routed_channel = 0;
+  console_ended = false;
+  if (!platform::StandardOutputIsTerminal()) {
+    // Redirected output does not depend on a terminal it does not go to.
+    BeginConsole(console, 80, 25, 1, 1, true);
+    return;
+  }
+  const platform::TerminalStart start = platform::StartTerminal();
+  writer = platform::TerminalWriter{};
+  writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
+  writer.columns = start.columns;
+  writer.rows = start.rows;
+  if (start.cursor_reported) {
+    writer.cursor_row = start.cursor_row;
+    writer.cursor_column = start.cursor_column;
+  }
+  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column, false);
+}
+
+void EndConsole() {
+  if (console_ended || console.redirected) {
+    Flush();
+    console_ended = true;
+    return;
+  }
+  ShowChanges();
+  platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width));
+  platform::FlushTerminal(writer);
+  platform::EndTerminal();
+  console_ended = true;
+}
+
+bool ConsoleRedirected() { return console.redirected; }
 
 std::string PrintedInteger(std::int32_t value) {
+  // The magnitude in 64 bits: -2147483648 has no 32-bit absolute value.
   const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
   return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
 }
 
-void PrintText(const Text& text) { Emit(text); }
-void PrintLine(const Text& text) {
-  Emit(text);
-  EndStatement();
+void PrintText(const Text& text) {
+  if (routed_channel != 0) {
+    RoutedBytes routed(false);
+    WriteBytes(routed_channel, text);
+    return;
+  }
+  PutConsoleItem(console, text);
 }
+
+void PrintLine(const Text& text) {
+  if (routed_channel != 0) {
+    RoutedBytes routed(true);
+    const int channel = routed_channel;
+    WriteBytes(channel, text);
+    WriteBytes(channel, "\r\n");
+    return;
+  }
+  PutConsoleItem(console, text);
+  PutConsoleLineEnd(console);
+  Flush();
+}
+
 void PrintIntegerLine(std::int32_t value) { PrintLine(PrintedInteger(value)); }
+
 void RouteStatement(int channel) { routed_channel = channel; }
+
 void CancelRouting() { routed_channel = 0; }
-void SetTextColour(int, int) {}
-void ClearScreen() {}
-void SoundBell() { pending += '\a'; }
+
+void SetTextColour(int foreground, int background) {
+  SetConsoleAttribute(console, TextAttribute(foreground, background, console.attribute));
+}
+
+void ClearScreen() { ClearConsoleScreen(console); }
+
+void SoundBell() { PutConsoleByte(console, 0x07); }
 
 }  // namespace kelvrn

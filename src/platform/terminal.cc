@@ -1,0 +1,459 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/process.h"
+
+namespace kelvrn::platform {
+namespace {
+
+// Code page 437 as the PC screen draws it, the bytes below 20h and 7Fh
+// included (they are glyphs there too).
+constexpr char32_t kCp437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+// ASCII look-alikes, for terminals that cannot show a glyph: box drawing as
+// '+', '-', '|' and '=', shades and blocks as '#', letters without their
+// accents, arrows as '<', '>', '^', 'v'; '?' where nothing comes close.
+// 20h-7Eh stand for themselves.
+std::array<char, 256> MakeLookAlikes() {
+  std::array<char, 256> table{};
+  table.fill('?');
+  table[0x00] = ' ';
+  for (int b = 0x20; b < 0x7F; ++b) table[b] = static_cast<char>(b);
+  const std::pair<int, char> low[] = {
+      {0x07, '*'}, {0x09, 'o'}, {0x0F, '*'}, {0x10, '>'}, {0x11, '<'}, {0x13, '!'}, {0x16, '-'},
+      {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'}, {0x1D, '-'}, {0x1E, '^'}, {0x1F, 'v'}};
+  for (const auto& [b, c] : low) table[b] = c;
+  // 80h-AFh: accented letters and signs.
+  const char* letters =
+      "CueaaaaceeeiiiAA"  // 80-8F
+      "E??ooouuyOUc?Y?f"  // 90-9F
+      "aiounNao?????"
+      "!<>";  // A0-AF
+  for (int i = 0; letters[i] != '\0'; ++i) table[0x80 + i] = letters[i];
+  // B0h-DFh: shades, box drawing and blocks.
+  for (int b = 0xB0; b <= 0xDF; ++b) table[b] = '+';
+  for (int b : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF}) table[b] = '#';
+  table[0xB3] = '|';
+  table[0xBA] = '|';
+  table[0xC4] = '-';
+  table[0xCD] = '=';
+  // E0h-FFh: Greek letters and mathematical signs.
+  const std::pair<int, char> high[] = {
+      {0xE0, 'a'}, {0xE6, 'u'}, {0xEE, 'e'}, {0xF0, '='}, {0xF2, '>'}, {0xF3, '<'}, {0xF6, '/'},
+      {0xF7, '~'}, {0xF9, '.'}, {0xFA, '.'}, {0xFC, 'n'}, {0xFD, '2'}, {0xFE, '#'}, {0xFF, ' '}};
+  for (const auto& [b, c] : high) table[b] = c;
+  return table;
+}
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Upper case, without '-' and '_': "utf-8" and "UTF8" both give "UTF8".
+std::string CodesetKey(std::string_view codeset) {
+  std::string key;
+  for (const char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return key;
+}
+
+// A form a terminal takes as printable: no C0 control or DEL, and as a
+// single byte nothing from 80h-9Fh (C1 controls on many terminals).
+bool Printable(const std::string& form) {
+  if (form.empty()) return false;
+  for (const char c : form) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return false;
+  }
+  const auto first = static_cast<unsigned char>(form[0]);
+  return !(form.size() == 1 && first >= 0x80 && first <= 0x9F);
+}
+
+// The character converted by iconv, or "" when the set lacks it.
+std::string Convert(iconv_t converter, const std::string& utf8) {
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::string in_buffer = utf8;
+  char out_buffer[32];
+  char* in = in_buffer.data();
+  char* out = out_buffer;
+  std::size_t in_left = utf8.size();
+  std::size_t out_left = sizeof(out_buffer);
+  if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
+      in_left != 0) {
+    return std::string();
+  }
+  // Ends a shift state, for sets that have one (such forms are refused).
+  if (iconv(converter, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) {
+    return std::string();
+  }
+  return std::string(out_buffer, static_cast<std::size_t>(out - out_buffer));
+}
+
+void Append(std::string& out, int number) { out += std::to_string(number); }
+
+void MoveTo(TerminalWriter& writer, int row, int column) {
+  if (writer.cursor_row == row && writer.cursor_column == column) return;
+  writer.pending += "\x1b[";
+  Append(writer.pending, row);
+  writer.pending += ';';
+  Append(writer.pending, column);
+  writer.pending += 'H';
+  writer.cursor_row = row;
+  writer.cursor_column = column;
+}
+
+void UseAttribute(TerminalWriter& writer, unsigned char attribute) {
+  if (writer.attribute == attribute) return;
+  writer.pending += AttributeSequence(attribute);
+  writer.attribute = attribute;
+}
+
+void ForgetCursor(TerminalWriter& writer) {
+  writer.cursor_row = 0;
+  writer.cursor_column = 0;
+}
+
+// The clean-up's state, shared with the signal handler.
+volatile sig_atomic_t cleanup_armed = 0;
+volatile sig_atomic_t input_mode_changed = 0;
+int input_mode_fd = -1;
+termios saved_input_mode{};
+
+// Ends a sequence that a signal cut short (CAN), the terminal's colours, the
+// whole screen as scrolling region with the cursor saved and restored
+// around it (setting the region homes the cursor), the cursor visible.
+constexpr char kSignalRestore[] =
+    "\x18\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
+
+constexpr int kLargestSide = 1000;
+constexpr int kAnswerMilliseconds = 200;
+
+// A descriptor on which the terminal of standard output can be read: the
+// controlling terminal when it is that terminal, standard output itself
+// when it is open for reading, or that terminal opened by its name. -1 when
+// there is none. `opened` tells whether the caller must close it.
+int AnswerDescriptor(bool& opened) {
+  opened = false;
+  struct stat out {};
+  if (fstat(STDOUT_FILENO, &out) != 0) return -1;
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    struct stat st {};
+    if (fstat(tty, &st) == 0 && st.st_rdev == out.st_rdev) {
+      opened = true;
+      return tty;
+    }
+    close(tty);
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return STDOUT_FILENO;
+  const char* name = ttyname(STDOUT_FILENO);
+  if (name == nullptr) return -1;
+  const int named = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (named >= 0) opened = true;
+  return named;
+}
+
+long long NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Finds "ESC [ row ; column R" in the bytes read so far.
+bool ParseCursorReport(const std::string& bytes, int& row, int& column) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    std::size_t i = start + 2;
+    long long values[2] = {0, 0};
+    bool good = true;
+    for (int part = 0; part < 2 && good; ++part) {
+      const std::size_t digits = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - digits < 6) {
+        values[part] = values[part] * 10 + (bytes[i] - '0');
+        ++i;
+      }
+      const char expected = part == 0 ? ';' : 'R';
+      good = i > digits && i < bytes.size() && bytes[i] == expected;
+      ++i;
+    }
+    if (good && values[0] > 0 && values[1] > 0) {
+      row = static_cast<int>(values[0]);
+      column = static_cast<int>(values[1]);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Asks the terminal for its cursor position and waits a short time for the
+// answer, with the terminal's input set to hand over bytes at once and not
+// echo them; the input mode is restored before it returns.
+bool AskCursorPosition(int& row, int& column) {
+  bool opened = false;
+  const int fd = AnswerDescriptor(opened);
+  if (fd < 0) return false;
+  bool answered = false;
+  termios mode{};
+  // Only the foreground job may change the mode and read: a background job
+  // would be stopped for it.
+  if (tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &mode) == 0) {
+    saved_input_mode = mode;
+    input_mode_fd = fd;
+    input_mode_changed = 1;
+    termios raw = mode;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &raw) == 0 && write(fd, "\x1b[6n", 4) == 4) {
+      std::string bytes;
+      const long long deadline = NowMilliseconds() + kAnswerMilliseconds;
+      while (!answered && bytes.size() < 256) {
+        const long long left = deadline - NowMilliseconds();
+        if (left <= 0) break;
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char chunk[64];
+        const ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        answered = ParseCursorReport(bytes, row, column);
+      }
+    }
+    tcsetattr(fd, TCSANOW, &mode);
+    input_mode_changed = 0;
+  }
+  if (opened) close(fd);
+  return answered;
+}
+
+}  // namespace
+
+char32_t Cp437Character(unsigned char byte) { return kCp437[byte]; }
+
+std::string LocaleCodeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::string codeset = "ANSI_X3.4-1968";
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* name = nl_langinfo(CODESET);
+    if (name != nullptr && name[0] != '\0') codeset = name;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+GlyphTable MakeGlyphTable(std::string_view codeset) {
+  static const std::array<char, 256> look_alikes = MakeLookAlikes();
+  GlyphTable table;
+  const std::string key = CodesetKey(codeset);
+  if (key == "UTF8") {
+    for (int b = 0; b < 256; ++b) table[b] = Utf8(kCp437[b]);
+    return table;
+  }
+  const bool ascii = key == "ANSIX3.41968" || key == "ASCII" || key == "USASCII" || key == "646";
+  iconv_t converter = nullptr;
+  bool converting = false;
+  if (!ascii) {
+    converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
+    converting = reinterpret_cast<std::intptr_t>(converter) != -1;  // (iconv_t)-1: no such set
+  }
+  for (int b = 0; b < 256; ++b) {
+    std::string form;
+    if (converting) form = Convert(converter, Utf8(kCp437[b]));
+    table[b] = Printable(form) ? form : std::string(1, look_alikes[b]);
+  }
+  if (converting) iconv_close(converter);
+  return table;
+}
+
+std::string AttributeSequence(unsigned char attribute) {
+  if (attribute == 0x07) return "\x1b[0m";
+  // PC colour numbers (blue 1, red 4, ...) in ANSI order (red 1, blue 4).
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  std::string sequence = "\x1b[0;";
+  Append(sequence, foreground < 8 ? 30 + kAnsi[foreground] : 90 + kAnsi[foreground - 8]);
+  sequence += ';';
+  Append(sequence, 40 + kAnsi[background]);
+  if ((attribute & 0x80) != 0) sequence += ";5";
+  sequence += 'm';
+  return sequence;
+}
+
+void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
+                std::string_view cp437) {
+  if (cp437.empty()) return;
+  MoveTo(writer, row, column);
+  UseAttribute(writer, attribute);
+  for (const char byte : cp437) writer.pending += writer.glyphs[static_cast<unsigned char>(byte)];
+  const int end = column + static_cast<int>(cp437.size());
+  // Past the last column the terminal holds a wrap pending; the next step
+  // places the cursor itself.
+  if (end <= writer.columns) {
+    writer.cursor_column = end;
+  } else {
+    ForgetCursor(writer);
+  }
+}
+
+void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
+  const int bottom = writer.rows - 1;
+  UseAttribute(writer, attribute);
+  if (bottom < 2) {  // a viewport of one row: scrolling blanks it
+    MoveTo(writer, 1, 1);
+    writer.pending += "\x1b[2K";
+    return;
+  }
+  if (!writer.viewport_region_set) {
+    writer.pending += "\x1b[1;";
+    Append(writer.pending, bottom);
+    writer.pending += 'r';
+    writer.viewport_region_set = true;
+    ForgetCursor(writer);  // the terminal homes the cursor
+  }
+  MoveTo(writer, bottom, 1);
+  writer.pending +=
+      "\x1b"
+      "D";  // index: at the bottom margin the region scrolls
+}
+
+void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
+  UseAttribute(writer, attribute);
+  if (last_row >= writer.rows) {
+    writer.pending += "\x1b[2J";
+    return;
+  }
+  MoveTo(writer, last_row, writer.columns);
+  writer.pending += "\x1b[1J";  // from the top of the screen to the cursor
+}
+
+void RingBell(TerminalWriter& writer) { writer.pending += '\a'; }
+
+void PlaceCursor(TerminalWriter& writer, int row, int column) { MoveTo(writer, row, column); }
+
+void RestoreTerminal(TerminalWriter& writer, int row, int column) {
+  writer.pending += "\x1b[0m\x1b[r";
+  writer.attribute = 0x07;
+  writer.viewport_region_set = false;
+  ForgetCursor(writer);
+  MoveTo(writer, row, column);
+  writer.pending += "\x1b[?25h";
+}
+
+void FlushTerminal(TerminalWriter& writer) {
+  WriteStandardOutput(writer.pending);
+  writer.pending.clear();
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+TerminalStart StartTerminal() {
+  SetSignalCleanup(CleanupSlot::kTerminal, CleanUpTerminalAfterSignal);
+  cleanup_armed = 1;
+  TerminalStart start;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    start.columns = std::min<int>(size.ws_col, kLargestSide);
+    start.rows = std::min<int>(size.ws_row, kLargestSide);
+  }
+  start.cursor_row = start.rows;
+  start.cursor_column = 1;
+  int row = 0;
+  int column = 0;
+  if (AskCursorPosition(row, column)) {
+    start.cursor_row = std::min(row, start.rows);
+    start.cursor_column = std::min(column, start.columns);
+    start.cursor_reported = true;
+  }
+  return start;
+}
+
+void EndTerminal() { cleanup_armed = 0; }
+
+void CleanUpTerminalAfterSignal() {
+  if (cleanup_armed == 0) return;
+  if (input_mode_changed != 0) tcsetattr(input_mode_fd, TCSANOW, &saved_input_mode);
+  (void)!write(STDOUT_FILENO, kSignalRestore, sizeof(kSignalRestore) - 1);
+}
+
+}  // namespace kelvrn::platform

@@ -1,0 +1,114 @@
+// The terminal on standard output: its size and cursor at start, the code
+// page 437 glyphs in the terminal's character set, and a writer that turns
+// drawing steps (glyphs in a PC colour attribute, scrolling rows 1 to R-1,
+// clearing, the bell, the cursor) into terminal sequences, collected in a
+// buffer and written with as few write(2) calls as possible.
+//
+// No byte of a text ever reaches the terminal as it is: every code page 437
+// byte is drawn through the glyph table, whose forms hold no control byte.
+#ifndef KELVRN_PLATFORM_TERMINAL_H_
+#define KELVRN_PLATFORM_TERMINAL_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kelvrn::platform {
+
+// For each code page 437 byte, the bytes that show its glyph on the terminal.
+using GlyphTable = std::array<std::string, 256>;
+
+// The Unicode character of a code page 437 byte as the PC screen shows it:
+// 01h is U+263A, 1Bh U+2190, 7Fh U+2302, and so on; 00h is a blank.
+char32_t Cp437Character(unsigned char byte);
+
+// The character set of the user's locale (LC_CTYPE as the environment sets
+// it), for example "UTF-8" or "ANSI_X3.4-1968". The program's own locale is
+// left as it was.
+std::string LocaleCodeset();
+
+// The glyph table for a terminal in the character set: UTF-8 as it is; an
+// ASCII set through a fixed table of look-alikes ('+', '-', '|', 'e' for
+// e-acute, ...); any other set through iconv, with the look-alike where the
+// set lacks the character. '?' stands for a glyph with no look-alike. No
+// form holds a byte below 20h, 7Fh, or (as a single byte) 80h-9Fh.
+GlyphTable MakeGlyphTable(std::string_view codeset);
+
+// The terminal sequence that selects a PC text attribute: SGR 0 (the
+// terminal's own colours) for attribute 07h; otherwise SGR 0 and the ANSI
+// foreground (30-37, bright 90-97), background (40-47) and blink (5).
+std::string AttributeSequence(unsigned char attribute);
+
+// What the writer knows about the terminal and the bytes it has collected.
+struct TerminalWriter {
+  GlyphTable glyphs;
+  int columns = 80;
+  int rows = 25;
+  std::string pending;
+  // The attribute the terminal draws in now; its own colours at start.
+  unsigned char attribute = 0x07;
+  bool viewport_region_set = false;  // scrolling region 1..rows-1 selected
+  // Where the terminal's cursor is, or 0 when not known.
+  int cursor_row = 0;
+  int cursor_column = 0;
+};
+
+// Glyphs side by side from (row, column) on, in the attribute; they end at
+// column `columns` at the latest.
+void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
+                std::string_view cp437);
+
+// Rows 2..rows-1 move up one; row rows-1 comes in blank in the attribute;
+// the last row stays.
+void ScrollViewport(TerminalWriter& writer, unsigned char attribute);
+
+// Rows 1..last_row blank in the attribute.
+void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute);
+
+void RingBell(TerminalWriter& writer);
+
+// The cursor to (row, column).
+void PlaceCursor(TerminalWriter& writer, int row, int column);
+
+// The end of the run: the terminal's own colours, the whole screen as
+// scrolling region, the cursor visible at (row, column).
+void RestoreTerminal(TerminalWriter& writer, int row, int column);
+
+// Writes the collected bytes to standard output; a failed write is ignored
+// and the bytes are dropped.
+void FlushTerminal(TerminalWriter& writer);
+
+// Writes bytes to standard output as they are; a failed write is ignored.
+void WriteStandardOutput(std::string_view bytes);
+
+// True when standard output is a terminal.
+bool StandardOutputIsTerminal();
+
+struct TerminalStart {
+  int columns = 80;
+  int rows = 25;
+  int cursor_row = 25;  // the last row, column 1, when the terminal does not answer
+  int cursor_column = 1;
+  bool cursor_reported = false;
+};
+
+// Standard output is a terminal: arms the clean-up that leaves the terminal
+// usable when SIGTERM or SIGHUP ends the run, then finds the size (80 x 25
+// when it cannot be found) and asks the terminal where its cursor is (about
+// 200 ms at most; its input mode is always restored).
+TerminalStart StartTerminal();
+
+// The run has left the terminal usable itself: the signal clean-up is
+// disarmed.
+void EndTerminal();
+
+// What the signal clean-up does, for the signal handler only: ends any
+// sequence cut short, the terminal's own colours, the whole screen as
+// scrolling region with the cursor kept where it is, the cursor visible,
+// and the input mode restored if it is changed at that moment. Only
+// async-signal-safe calls; does nothing unless armed.
+void CleanUpTerminalAfterSignal();
+
+}  // namespace kelvrn::platform
+
+#endif  // KELVRN_PLATFORM_TERMINAL_H_

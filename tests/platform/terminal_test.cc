@@ -1,0 +1,631 @@
+// The terminal: the glyph forms of code page 437, the colour sequences, the
+// writer's bytes for drawing steps, and the built program on a real
+// terminal: on a pseudo-terminal of its own (no answer to the cursor
+// report, a termination signal mid-start) and inside tmux, where what a
+// person sees is read back from the pane.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace kelvrn::platform {
+namespace {
+
+using kelvrn::testing::TempDir;
+
+std::string Utf8Of(const char* text) { return text; }
+
+// ---------------------------------------------------------------------------
+// Glyph forms and colours.
+
+TEST(Glyphs, CodePage437Characters) {
+  EXPECT_EQ(Cp437Character(0x00), U' ');
+  EXPECT_EQ(Cp437Character(0x01), U'\u263A');
+  EXPECT_EQ(Cp437Character(0x1B), U'\u2190');
+  EXPECT_EQ(Cp437Character(0x7F), U'\u2302');
+  EXPECT_EQ(Cp437Character(0xC4), U'\u2500');
+  EXPECT_EQ(Cp437Character(0xFF), U'\u00A0');
+  // The printable half against the C library's own code page 437.
+  iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
+  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
+  for (int b = 0x20; b < 0x100; ++b) {
+    if (b == 0x7F) continue;  // a glyph on the screen, DEL to the converter
+    char in = static_cast<char>(b);
+    char out[4] = {};
+    char* in_pointer = &in;
+    char* out_pointer = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof(out);
+    ASSERT_NE(iconv(to_utf32, &in_pointer, &in_left, &out_pointer, &out_left),
+              static_cast<std::size_t>(-1));
+    char32_t expected = 0;
+    for (int i = 3; i >= 0; --i) expected = expected << 8 | static_cast<unsigned char>(out[i]);
+    EXPECT_EQ(Cp437Character(static_cast<unsigned char>(b)), expected) << b;
+  }
+  iconv_close(to_utf32);
+}
+
+TEST(Glyphs, NoFormHoldsAControlByte) {
+  for (const char* codeset :
+       {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R", "CP1252", "no such set"}) {
+    const GlyphTable table = MakeGlyphTable(codeset);
+    for (int b = 0; b < 256; ++b) {
+      const std::string& form = table[b];
+      ASSERT_FALSE(form.empty()) << codeset << " " << b;
+      for (const char c : form) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << codeset << " " << b;
+      }
+      if (form.size() == 1) {
+        const auto byte = static_cast<unsigned char>(form[0]);
+        EXPECT_FALSE(byte >= 0x80 && byte <= 0x9F) << codeset << " " << b;
+      }
+    }
+  }
+}
+
+TEST(Glyphs, FormsByCharacterSet) {
+  struct Case {
+    const char* codeset;
+    unsigned char byte;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"UTF-8", 0xD6, Utf8Of("\u2553")},  // the banner's corner
+      {"utf8", 0xC4, Utf8Of("\u2500")},
+      {"UTF-8", 0x1B, Utf8Of("\u2190")},  // ESC is an arrow
+      {"UTF-8", 0x07, Utf8Of("\u2022")},
+      {"UTF-8", 0x00, " "},
+      {"UTF-8", 0x41, "A"},
+      {"ANSI_X3.4-1968", 0xC4, "-"},
+      {"ANSI_X3.4-1968", 0xBA, "|"},
+      {"ANSI_X3.4-1968", 0xD6, "+"},
+      {"ANSI_X3.4-1968", 0x82, "e"},
+      {"ANSI_X3.4-1968", 0x1B, "<"},
+      {"ANSI_X3.4-1968", 0x01, "?"},
+      {"ISO-8859-1", 0x82, "\xE9"},  // e-acute
+      {"ISO-8859-1", 0xE1, "\xDF"},  // sharp s
+      {"ISO-8859-1", 0xC4, "-"},     // no box drawing in the set
+      {"KOI8-R", 0xCD, "\xA0"},      // double horizontal line
+      {"KOI8-R", 0xC4, "-"},         // 80h in the set: refused
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeGlyphTable(c.codeset)[c.byte], c.form) << c.codeset << " " << int{c.byte};
+  }
+}
+
+TEST(Colours, AttributeSequences) {
+  struct Case {
+    unsigned char attribute;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {0x07, "\x1b[0m"},          // light grey on black: the terminal's own colours
+      {0x8B, "\x1b[0;96;40;5m"},  // blinking light cyan on black
+      {0x1E, "\x1b[0;93;44m"},    // yellow on blue
+      {0x41, "\x1b[0;34;41m"},    // blue on red
+      {0x70, "\x1b[0;30;47m"},    // black on light grey
+      {0x0C, "\x1b[0;91;40m"},    // light red
+      {0x63, "\x1b[0;36;43m"},    // cyan on brown
+      {0x5D, "\x1b[0;95;45m"},    // light magenta on magenta
+      {0x02, "\x1b[0;32;40m"},    // green
+      {0x87, "\x1b[0;37;40;5m"},  // blinking light grey is not attribute 07
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttributeSequence(c.attribute), c.sequence) << int{c.attribute};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The writer's bytes.
+
+TerminalWriter Utf8Writer() {
+  TerminalWriter writer;
+  writer.glyphs = MakeGlyphTable("UTF-8");
+  return writer;
+}
+
+TEST(Writer, StepsAndTheirBytes) {
+  TerminalWriter writer = Utf8Writer();
+  struct Step {
+    const char* what;
+    void (*act)(TerminalWriter&);
+    std::string bytes;
+  };
+  const Step steps[] = {
+      {"glyphs where the cursor is not known",
+       [](TerminalWriter& w) { DrawGlyphs(w, 1, 1, 0x8B, "AB"); }, "\x1b[1;1H\x1b[0;96;40;5mAB"},
+      {"glyphs that go on from there", [](TerminalWriter& w) { DrawGlyphs(w, 1, 3, 0x8B, "\xC4"); },
+       Utf8Of("\u2500")},
+      {"the first scroll selects rows 1 to 24", [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
+       "\x1b[0m\x1b[1;24r\x1b[24;1H\x1b"
+       "D"},
+      {"the next scroll", [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
+       "\x1b"
+       "D"},
+      {"the screen cleared", [](TerminalWriter& w) { ClearRows(w, 25, 0x8B); },
+       "\x1b[0;96;40;5m\x1b[2J"},
+      {"the viewport cleared", [](TerminalWriter& w) { ClearRows(w, 24, 0x07); },
+       "\x1b[0m\x1b[24;80H\x1b[1J"},
+      {"the bell", [](TerminalWriter& w) { RingBell(w); }, "\a"},
+      {"glyphs up to the last column", [](TerminalWriter& w) { DrawGlyphs(w, 2, 79, 0x07, "xy"); },
+       "\x1b[2;79Hxy"},
+      {"then the cursor is placed anew", [](TerminalWriter& w) { DrawGlyphs(w, 3, 1, 0x07, "z"); },
+       "\x1b[3;1Hz"},
+      {"the cursor where it is already", [](TerminalWriter& w) { PlaceCursor(w, 3, 2); }, ""},
+      {"the end of the run", [](TerminalWriter& w) { RestoreTerminal(w, 12, 1); },
+       "\x1b[0m\x1b[r\x1b[12;1H\x1b[?25h"},
+      {"a scroll after the end selects the rows again",
+       [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
+       "\x1b[1;24r\x1b[24;1H\x1b"
+       "D"},
+  };
+  for (const Step& step : steps) {
+    writer.pending.clear();
+    step.act(writer);
+    EXPECT_EQ(writer.pending, step.bytes) << step.what;
+  }
+}
+
+TEST(Writer, NoByteOfATextReachesTheTerminalRaw) {
+  TerminalWriter writer = Utf8Writer();
+  writer.columns = 256;
+  writer.cursor_row = 1;
+  writer.cursor_column = 1;
+  // A caller's name that tries to clear the screen and change colours.
+  DrawGlyphs(writer, 1, 1, 0x07, "\x1b[2J\x1b[31mX\r\n\a");
+  EXPECT_EQ(writer.pending, Utf8Of("\u2190[2J\u2190[31mX\u266A\u25D9\u2022"));
+
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1"}) {
+    writer.glyphs = MakeGlyphTable(codeset);
+    writer.pending.clear();
+    writer.cursor_row = 1;
+    writer.cursor_column = 1;
+    DrawGlyphs(writer, 1, 1, 0x07, every_byte);
+    for (const char c : writer.pending) {
+      const auto byte = static_cast<unsigned char>(c);
+      ASSERT_TRUE(byte >= 0x20 && byte != 0x7F) << codeset << " " << int{byte};
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The built program on a pseudo-terminal of its own.
+
+// The program started with a new 80 x 25 pseudo-terminal as its controlling
+// terminal and its three standard streams; the test holds the other side.
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::vector<std::string>& environment) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    grantpt(master_);
+    unlockpt(master_);
+    const std::string name = ptsname(master_);
+    slave_ = open(name.c_str(), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(slave_, TIOCSWINSZ, &size);
+    std::vector<char*> argv = {const_cast<char*>(kelvrn::testing::ProgramPath()), nullptr};
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int terminal = open(name.c_str(), O_RDWR);  // becomes the controlling terminal
+      dup2(terminal, 0);
+      dup2(terminal, 1);
+      dup2(terminal, 2);
+      if (terminal > 2) close(terminal);
+      close(master_);
+      close(slave_);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+  ~PtyProgram() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the program's output until it holds `needle` (true) or a few
+  // seconds pass (false).
+  bool ReadUntil(const std::string& needle) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output_.find(needle) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ReadSome(100);
+    }
+    return true;
+  }
+
+  // Waits for the program to end and reads what it left; the wait status.
+  int Finish() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    finished_ = true;
+    while (ReadSome(50)) {
+    }
+    return status;
+  }
+
+  void Signal(int signal_number) { kill(pid_, signal_number); }
+  const std::string& output() const { return output_; }
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    return mode;
+  }
+
+ private:
+  bool ReadSome(int milliseconds) {
+    pollfd wait{master_, POLLIN, 0};
+    if (poll(&wait, 1, milliseconds) <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = read(master_, chunk, sizeof(chunk));
+    if (n <= 0) return false;
+    output_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  std::string output_;
+};
+
+const char kCursorQuery[] = "\x1b[6n";
+
+TEST(OnAPseudoTerminal, NoAnswerToTheCursorReportMeansTheLastRow) {
+  PtyProgram program({"LANG=C.UTF-8"});  // no home path: the failure screen for code 1
+  ASSERT_TRUE(program.ReadUntil(kCursorQuery));
+  // Nobody answers.
+  const int status = program.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& output = program.output();
+  const std::size_t banner = output.find(Utf8Of("\u2553"));
+  ASSERT_NE(banner, std::string::npos) << output;
+  // Rows 1 to 24 scroll once, and the banner starts on row 24.
+  const std::string before_banner = output.substr(0, banner);
+  EXPECT_NE(before_banner.find("\x1b[1;24r\x1b[24;1H\x1b"
+                               "D"),
+            std::string::npos)
+      << before_banner;
+  const termios mode = program.Mode();
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+  EXPECT_NE(mode.c_lflag & ECHO, 0u);
+  EXPECT_NE(output.rfind("\x1b[r"), std::string::npos);
+  EXPECT_GT(output.rfind("\x1b[?25h"), output.rfind("\x1b[r"));
+}
+
+TEST(OnAPseudoTerminal, TerminationDuringTheCursorReportLeavesTheTerminalUsable) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    PtyProgram program({"LANG=C.UTF-8"});
+    ASSERT_TRUE(program.ReadUntil(kCursorQuery));
+    // The program waits for the answer with echo and line editing off.
+    program.Signal(signal_number);
+    const int status = program.Finish();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    const termios mode = program.Mode();
+    EXPECT_NE(mode.c_lflag & ICANON, 0u) << signal_number;
+    EXPECT_NE(mode.c_lflag & ECHO, 0u) << signal_number;
+    const std::string after = program.output().substr(program.output().find(kCursorQuery) + 4);
+    EXPECT_NE(after.find("\x1b[0m"), std::string::npos) << signal_number;
+    EXPECT_NE(after.find("\x1b[r"), std::string::npos) << signal_number;
+    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << signal_number;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The built program inside tmux.
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, n);
+  pclose(pipe);
+  return output;
+}
+
+bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A detached 80 x 25 pane on a tmux server of its own, running a shell
+// script; the server goes with the object.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& script) {
+    static int counter = 0;
+    socket_ = "kelvrn-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    kelvrn::testing::WriteBytes(dir_.File("tmux.conf"),
+                                "set -g status off\nset -g default-shell /bin/sh\n");
+    // The pane's title, set after the script, tells that tmux has taken in
+    // all of its output; it changes nothing on the screen.
+    const std::string command = script + "; printf '\\033]2;finished\\033\\\\'; exec sleep 600";
+    Tmux("new-session -d -x 80 -y 25 -s kelvrn " + Quoted(command));
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  // Waits until the script has ended.
+  bool Finished() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Format("#{pane_title}") != "finished") {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // The 25 rows as a person sees them (trailing blanks dropped).
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    const std::string capture = Tmux("capture-pane -p -t kelvrn");
+    std::size_t start = 0;
+    while (start < capture.size()) {
+      const std::size_t end = capture.find('\n', start);
+      rows.push_back(capture.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    rows.resize(25);
+    return rows;
+  }
+
+  std::string Styled() { return Tmux("capture-pane -p -e -t kelvrn"); }
+
+  // A tmux format of the pane, e.g. "#{cursor_y}".
+  std::string Format(const std::string& format) {
+    std::string value = Tmux("display-message -p -t kelvrn " + Quoted(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments) {
+    return Shell("env -u TMUX LANG=C.UTF-8 tmux -L " + socket_ + " -f " +
+                 Quoted(dir_.File("tmux.conf")) + " " + arguments + " 2>/dev/null");
+  }
+
+  TempDir dir_;
+  std::string socket_;
+};
+
+// A host directory: JOHN SMITH online, WF 1, no user records, no hand-off
+// file yet.
+void MakeHost(const TempDir& host) {
+  kelvrn::testing::WriteBytes(host.File("gtuser.bbs"), "1 JOHN SMITH A B C D 12 34 E\r\n");
+  kelvrn::testing::WriteBytes(host.File("gt.cnf"), "WF 1\r\n");
+  kelvrn::testing::WriteBytes(host.File("_user.ctl"), "");
+}
+
+std::string ProgramOn(const TempDir& host) {
+  return "env TERM=xterm-256color LANG=C.UTF-8 " + Quoted(kelvrn::testing::ProgramPath()) + " " +
+         Quoted(host.path());
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The eleven rows of the report as they show.
+std::vector<std::string> ReportRows(const std::string& home) {
+  return {Utf8Of("\u2553") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u2556"),
+          Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
+              Utf8Of("\u2551"),
+          Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C"),
+          " The GTPATH is ................ : " + home,
+          " The Caller online is ......... : JOHN SMITH",
+          " The LANPATH is ............... :",
+          " The Caller's RECORD NUMBER is  : 0",
+          " The Previous caller online was : Mr. Nobody...",
+          "",
+          " Output is to ................. : " + home + "\\kelvrn.dat",
+          ""};
+}
+
+// The scroll region is the whole screen and the cursor shows.
+void ExpectTerminalUsable(TmuxPane& pane) {
+  EXPECT_EQ(pane.Format("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+  EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
+}
+
+TEST(InTmux, ReportFromTheTopOfAClearedPane) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir host;
+  MakeHost(host);
+  TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host));
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  const std::vector<std::string> report = ReportRows(Upper(host.path()));
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+  for (int i = 11; i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 11");  // column 1 of row 12
+  ExpectTerminalUsable(pane);
+}
+
+TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir host;
+  MakeHost(host);
+  // 30 lines leave the cursor on row 25, which then shows BOTTOM.
+  TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host));
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  // One scroll before the banner and one per report line moved rows 1 to
+  // 24 up twelve times; row 25 stayed.
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(rows[i], std::to_string(19 + i)) << "row " << i + 1;
+  const std::vector<std::string> report = ReportRows(Upper(host.path()));
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[12 + i], report[i]) << "row " << 13 + i;
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(rows[24], "BOTTOM");
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 23");  // column 1 of row 24
+  ExpectTerminalUsable(pane);
+}
+
+TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir host;
+  MakeHost(host);
+  TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host) + "; seq 1 40");
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[22], "39");
+  EXPECT_EQ(rows[23], "40");
+  EXPECT_EQ(rows[24], "");  // BOTTOM scrolled away with the rest
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 24");
+  ExpectTerminalUsable(pane);
+}
+
+// A cell of `capture-pane -e` output with the colours tmux gives it.
+struct StyledCell {
+  std::string glyph;
+  int foreground = -1;  // SGR number, -1 for the terminal's own
+  int background = -1;
+  bool blink = false;
+};
+
+std::vector<std::vector<StyledCell>> ParseStyled(const std::string& capture) {
+  std::vector<std::vector<StyledCell>> rows(1);
+  StyledCell pen;
+  std::size_t i = 0;
+  while (i < capture.size()) {
+    const auto byte = static_cast<unsigned char>(capture[i]);
+    if (byte == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < capture.size() && !std::isalpha(static_cast<unsigned char>(capture[end]))) ++end;
+      std::vector<int> numbers;
+      std::string parameters = capture.substr(i + 2, end - i - 2);
+      std::size_t start = 0;
+      do {
+        const std::size_t semicolon = parameters.find(';', start);
+        const std::string part = parameters.substr(start, semicolon - start);
+        numbers.push_back(part.empty() ? 0 : std::stoi(part));
+        start = semicolon == std::string::npos ? std::string::npos : semicolon + 1;
+      } while (start != std::string::npos);
+      if (end < capture.size() && capture[end] == 'm') {
+        for (std::size_t n = 0; n < numbers.size(); ++n) {
+          const int p = numbers[n];
+          if (p == 0) pen = StyledCell{};
+          if (p == 5) pen.blink = true;
+          if (p == 25) pen.blink = false;
+          if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) pen.foreground = p;
+          if (p == 39) pen.foreground = -1;
+          if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) pen.background = p;
+          if (p == 49) pen.background = -1;
+          if (p == 38 || p == 48) {  // 256 colours or direct colour
+            const int value = n + 2 < numbers.size() ? 1000 + numbers[n + 2] : 1000;
+            (p == 38 ? pen.foreground : pen.background) = value;
+            n += n + 1 < numbers.size() && numbers[n + 1] == 2 ? 4 : 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      StyledCell cell = pen;
+      cell.glyph = capture.substr(i, length);
+      rows.back().push_back(cell);
+      i += length;
+    }
+  }
+  return rows;
+}
+
+TEST(InTmux, FailureScreenColoursAndRows) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  // An empty environment and no command line: no home path (code 1). The
+  // banner printed before it is cleared away.
+  TmuxPane pane("seq 1 30; env -i TERM=xterm-256color LANG=C.UTF-8 " +
+                Quoted(kelvrn::testing::ProgramPath()));
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  const std::vector<std::string> expected = {
+      "*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***",
+      "",
+      "   The GTPATH could NOT be found!",
+      "   It is not SET in the Environment and it wasn't specified on the command line.",
+      "   Please refer to the documentation for help!",
+  };
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(rows[i], i < 5 ? expected[i] : "") << "row " << i + 1;
+  }
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 5");
+  ExpectTerminalUsable(pane);
+
+  const std::vector<std::vector<StyledCell>> styled = ParseStyled(pane.Styled());
+  ASSERT_GE(styled.size(), 5u);
+  ASSERT_EQ(styled[0].size(), 44u);
+  for (const StyledCell& cell : styled[0]) {
+    EXPECT_TRUE(cell.blink);
+    EXPECT_EQ(cell.foreground, 96);  // light cyan
+    EXPECT_EQ(cell.background, 40);  // black
+  }
+  for (int row : {2, 3, 4}) {
+    ASSERT_FALSE(styled[row].empty());
+    for (const StyledCell& cell : styled[row]) {
+      EXPECT_FALSE(cell.blink) << "row " << row + 1;
+      EXPECT_EQ(cell.foreground, -1) << "row " << row + 1;  // the terminal's own grey
+      EXPECT_EQ(cell.background, -1) << "row " << row + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvrn::platform

@@ -1,0 +1,147 @@
+// Print statements: the printed form of an integer, the bytes that reach a
+// redirected standard output, and statements routed to a file channel,
+// which go back to the console when they end or fail.
+#include "services/printed_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+#include "services/failure.h"
+#include "services/text_files.h"
+#include "support/test_support.h"
+
+namespace kelvrn {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Runs the body between StartConsole and EndConsole with standard output on
+// a file, and returns what reached it.
+std::string ConsoleOutput(const std::function<void()>& body) {
+  TempDir dir;
+  const std::string path = dir.File("stdout");
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  // Standard output comes back also when the body throws.
+  struct Restore {
+    int saved;
+    ~Restore() {
+      dup2(saved, STDOUT_FILENO);
+      close(saved);
+    }
+  } restore{saved};
+  StartConsole();
+  EXPECT_TRUE(ConsoleRedirected());
+  body();
+  EndConsole();
+  return ReadBytes(path);
+}
+
+TEST(PrintedInteger, Forms) {
+  struct Case {
+    std::int32_t value;
+    const char* form;
+  };
+  const Case cases[] = {
+      {0, " 0 "},
+      {5, " 5 "},
+      {12345, " 12345 "},
+      {-3, "-3 "},
+      {32767, " 32767 "},
+      {-32768, "-32768 "},
+      {std::numeric_limits<std::int32_t>::max(), " 2147483647 "},
+      {std::numeric_limits<std::int32_t>::min(), "-2147483648 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintedInteger(c.value), c.form) << c.value;
+}
+
+TEST(RedirectedStatements, WorkedExamples) {
+  const std::string label33 = " The Caller's RECORD NUMBER is  :";
+  const std::string label34 = " The GTPATH is ................ : ";
+  const std::string output = ConsoleOutput([&] {
+    PrintText(label33);
+    PrintIntegerLine(0);
+    PrintText(label34);
+    PrintLine(std::string(50, 't'));
+    PrintText(label34);
+    PrintLine(std::string(46, 'f'));
+    PrintIntegerLine(-32768);
+    PrintLine(std::string(200, 'l'));  // longer than a line: never broken
+    PrintLine("");
+  });
+  EXPECT_EQ(output, label33 + " 0 \r\n" + label34 + "\r\n" + std::string(50, 't') + "\r\n" +
+                        label34 + std::string(46, 'f') + "\r\n-32768 \r\n" + std::string(200, 'l') +
+                        "\r\n\r\n");
+}
+
+TEST(RedirectedStatements, ControlBytesOfATextAndTheFailureScreen) {
+  const std::string output = ConsoleOutput([] {
+    PrintLine(std::string("A\nB\0C\rD", 7));
+    SetTextColour(27, 0);
+    ClearScreen();
+    SoundBell();
+    PrintLine("*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***");
+    SetTextColour(7);
+    PrintLine("   It is not SET in the Environment and it wasn't specified on the command line.");
+  });
+  // Colours and clearing act on the display only; the bell's byte is kept.
+  EXPECT_EQ(output,
+            "A\r\nBC\r\nD\r\n\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n"
+            "   It is not SET in the Environment and it wasn't specified on the command line.\r\n");
+}
+
+TEST(RoutedStatements, AFailureSendsTheStatementBackToTheConsole) {
+  // Channel 9 is not open: handing it bytes fails.
+  const std::string output = ConsoleOutput([] {
+    RouteStatement(9);
+    try {
+      PrintLine("lost");
+    } catch (const Failure&) {
+      PrintLine("after a failed line");
+    }
+    RouteStatement(9);
+    try {
+      PrintText("lost");
+    } catch (const Failure&) {
+      PrintLine("after a failed text");
+    }
+    RouteStatement(9);
+    CancelRouting();
+    PrintLine("after cancelling");
+  });
+  EXPECT_EQ(output, "after a failed line\r\nafter a failed text\r\nafter cancelling\r\n");
+}
+
+TEST(RoutedStatements, BytesReachTheFileUnchanged) {
+  TempDir dir;
+  const std::string long_line(700, 'x');
+  const std::string output = ConsoleOutput([&] {
+    OpenFile(dir.path() + "\\out.txt", 1, kDefaultRecordLength, OpenMode::kWrite);
+    SelectOutput(1);
+    PrintIntegerLine(5);
+    SelectOutput(1);
+    PrintLine("ABC");
+    SelectOutput(1);
+    PrintLine("");
+    PrintLine("on the console");  // the statement above ended the routing
+    SelectOutput(1);
+    PrintText("a\tb\nc");
+    PrintLine(long_line);
+    CloseFile(1);
+  });
+  EXPECT_EQ(output, "on the console\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("out.txt")), " 5 \r\nABC\r\n\r\na\tb\nc" + long_line + "\r\n");
+}
+
+}  // namespace
+}  // namespace kelvrn
