@@ -1,0 +1,178 @@
+#include "platform/dos_names.h"
+
+#include <limits.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "services/failure.h"
+
+namespace kelvrn::platform {
+namespace {
+
+constexpr std::string_view kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                             "LPT1", "LPT2", "LPT3", "PIPE"};
+
+// Bytes that DOS refuses anywhere in a name (the drive's colon aside).
+constexpr std::string_view kRefusedBytes = "\"+,:;<=>[]|";
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char letter = LowerAscii(name[0]);
+  return letter >= 'a' && letter <= 'z';
+}
+
+std::string_view WithoutDrive(std::string_view name) {
+  return HasDrive(name) ? name.substr(2) : name;
+}
+
+// The non-empty parts between separators; with `dos_separators` a backslash
+// separates too.
+std::vector<std::string> SplitParts(std::string_view text, bool dos_separators) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool end = i == text.size() || text[i] == '/' || (dos_separators && text[i] == '\\');
+    if (!end) continue;
+    if (i > start) parts.emplace_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+[[noreturn]] void RaiseBadName() { throw Failure(FailureKind::kBadFileName); }
+
+void CheckDosParts(std::string_view rest, const std::vector<std::string>& parts) {
+  for (const char c : rest) {
+    if (static_cast<unsigned char>(c) < 0x20 || kRefusedBytes.find(c) != std::string_view::npos) {
+      RaiseBadName();
+    }
+  }
+  for (const std::string& part : parts) {
+    if (part != ".." && std::count(part.begin(), part.end(), '.') > 1) RaiseBadName();
+  }
+  if (!parts.empty() && parts.back().find_first_of("*?") != std::string::npos) RaiseBadName();
+}
+
+std::string JoinEntry(const std::string& directory, const std::string& entry) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(entry);
+  return path;
+}
+
+}  // namespace
+
+bool IsDosDeviceName(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  return std::any_of(
+      std::begin(kDeviceNames), std::end(kDeviceNames),
+      [&](std::string_view device) { return SameNameIgnoringCase(name.substr(0, 4), device); });
+}
+
+bool IsRelativeDosName(std::string_view name) {
+  const std::string_view rest = WithoutDrive(name);
+  return rest.empty() || !IsSeparator(rest[0]);
+}
+
+NameParts ParseDosName(std::string_view name, std::string_view current_directory) {
+  const std::string_view rest = WithoutDrive(name);
+  const std::vector<std::string> given = SplitParts(rest, true);
+  CheckDosParts(rest, given);
+
+  NameParts whole;
+  if (IsRelativeDosName(name)) whole = SplitParts(current_directory, false);
+  whole.insert(whole.end(), given.begin(), given.end());
+
+  NameParts resolved;
+  for (std::string& part : whole) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!resolved.empty()) resolved.pop_back();
+      continue;
+    }
+    resolved.push_back(std::move(part));
+  }
+  if (JoinedPath(resolved).size() >= PATH_MAX) RaiseBadName();
+  return resolved;
+}
+
+std::string JoinedPath(const NameParts& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const std::string& part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path;
+}
+
+DirectoryView DiskDirectoryView() { return DirectoryView{ProbeEntry, ListDirectory}; }
+
+std::string FoundName::Path() const {
+  return entry.empty() ? directory : JoinEntry(directory, entry);
+}
+
+FoundName FindDosName(const NameParts& parts, const DirectoryView& view) {
+  FoundName found;
+  found.directory.assign(1, '/');
+  found.exists = true;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string& part = parts[i];
+    std::string entry;
+    bool exists = true;
+    const int probed = view.probe(JoinEntry(found.directory, part));
+    if (probed == 0) {
+      entry = part;
+    } else if (probed == ENOENT) {
+      const int listed = view.list(found.directory, names);
+      if (listed == EACCES || listed == EPERM) {
+        names.clear();  // not readable: only an exact spelling can be found
+      } else if (listed != 0) {
+        found.error = listed;
+        return found;
+      }
+      const std::string* best = nullptr;
+      for (const std::string& name : names) {
+        if (SameNameIgnoringCase(name, part) && (best == nullptr || name < *best)) best = &name;
+      }
+      if (best != nullptr) {
+        entry = *best;
+      } else if (last) {
+        entry = part;
+        exists = false;
+      } else {
+        found.error = ENOENT;
+        return found;
+      }
+    } else {
+      found.error = probed;
+      return found;
+    }
+    if (last) {
+      found.entry = entry;
+      found.exists = exists;
+    } else {
+      found.directory = JoinEntry(found.directory, entry);
+    }
+  }
+  return found;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace kelvrn::platform

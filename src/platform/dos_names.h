@@ -1,0 +1,88 @@
+// DOS file names carried over to this file system.
+//
+// The host's names come as DOS writes them: 'C:\GT\gtuser.bbs', often upper
+// cased ('/HOME/BBS' from the command line), with either separator. They are
+// taken in two steps:
+//
+// 1. ParseDosName, without touching the disk: a backslash or a slash
+//    separates parts, and empty parts (two separators in a row, one at the
+//    end) are ignored. A drive prefix ("C:", any letter) stands for this one
+//    file system: "C:\GT" is "/GT". A name that does not begin with a
+//    separator, with or without a drive ("GT", "C:GT"), is taken from the
+//    current directory, since every drive letter shares the one current
+//    directory. Parts "." and ".." are then resolved, ".." at the root
+//    staying at the root. The DOS checks of a name stay: no control byte, no
+//    " + , : ; < = > [ ] |, no colon other than the drive's, no * or ? in the
+//    last part, no part with more than one dot other than "..". Parts are not
+//    shortened to 8.3, and the DOS limit of 129 characters is replaced by
+//    PATH_MAX. A name beginning with a device name and a colon ("COM1:") names
+//    a device.
+//
+// 2. FindDosName: each part is matched against the entries of its directory
+//    without regard to ASCII letter case: an entry spelled exactly as the
+//    part first, else the case-insensitive match that comes first in byte
+//    order. So "/HOME/BBS" finds /home/bbs and "\gtuser.bbs" finds
+//    GTUSER.BBS. A last part with no match keeps its spelling, for a file
+//    that is to be created ("kelvrn.dat", "_user.ctl").
+#ifndef KELVRN_PLATFORM_DOS_NAMES_H_
+#define KELVRN_PLATFORM_DOS_NAMES_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvrn::platform {
+
+// True when the name begins with KYBD, SCRN, CONS, COM1, COM2, LPT1, LPT2,
+// LPT3 or PIPE in any letter case, followed by a colon.
+bool IsDosDeviceName(std::string_view name);
+
+// True when the name is taken from the current directory: it does not begin
+// with a separator, once a drive prefix is passed.
+bool IsRelativeDosName(std::string_view name);
+
+// The parts of an absolute name, from the root down; empty for the root.
+using NameParts = std::vector<std::string>;
+
+// Step 1 above for a name that is not a device name. `current_directory` is
+// an absolute path of this file system; it is used only for a relative name,
+// and its own parts are taken as they are (they are not DOS names). Raises
+// Failure(bad file name) when the name is not acceptable.
+NameParts ParseDosName(std::string_view name, std::string_view current_directory);
+
+// "/" followed by the parts joined with "/".
+std::string JoinedPath(const NameParts& parts);
+
+// The disk as FindDosName sees it. Both return 0 or an error number.
+struct DirectoryView {
+  // Whether the entry `path` exists, links not followed.
+  std::function<int(const std::string& path)> probe;
+  // The entry names of `directory`, without "." and "..".
+  std::function<int(const std::string& directory, std::vector<std::string>& names)> list;
+};
+
+// The directories of the file system itself (lstat and readdir).
+DirectoryView DiskDirectoryView();
+
+struct FoundName {
+  // 0, or the error number that stopped the search: ENOENT when a directory
+  // part has no entry of that name in any case, ENOTDIR when a part above
+  // the last is not a directory, or what the view reported.
+  int error = 0;
+  std::string directory;     // the directory that holds the last part, found
+  std::string entry;         // the last part: the entry found, or as spelled; empty for the root
+  bool exists = false;       // the entry was found
+  std::string Path() const;  // directory joined with entry
+};
+
+// Step 2 above. A directory that cannot be listed (permission to search it
+// but not to read it) still finds entries spelled exactly.
+FoundName FindDosName(const NameParts& parts, const DirectoryView& view);
+
+// True when a and b are equal but for the case of ASCII letters.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace kelvrn::platform
+
+#endif  // KELVRN_PLATFORM_DOS_NAMES_H_

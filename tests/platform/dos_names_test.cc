@@ -1,0 +1,215 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "services/failure.h"
+#include "support/test_support.h"
+
+namespace kelvrn::platform {
+namespace {
+
+// The absolute path a name parses to, or "bad file name".
+std::string Parsed(std::string_view name, std::string_view current = "/home/bbs") {
+  try {
+    return JoinedPath(ParseDosName(name, current));
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+}
+
+TEST(ParseDosName, SeparatorsDrivesDotsAndTheCurrentDirectory) {
+  struct Case {
+    std::string name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"C:\\GT", "/GT"},
+      {"c:/gt/", "/gt"},
+      {"\\\\BBS//FILES\\\\", "/BBS/FILES"},
+      {"\\A\\.\\B\\..\\C", "/A/C"},
+      {"\\..\\..\\X", "/X"},  // ".." at the root stays there
+      {"\\", "/"},
+      {"GT\\X.DAT", "/home/bbs/GT/X.DAT"},
+      {"C:GT", "/home/bbs/GT"},  // relative on the drive: the one current directory
+      {"C:", "/home/bbs"},
+      {"..\\X", "/home/X"},
+      {".\\.\\X", "/home/bbs/X"},
+      {"\\LONGDIRECTORYNAME\\verylongfilename.extension",
+       "/LONGDIRECTORYNAME/verylongfilename.extension"},
+      {"\\.HIDDEN\\A.", "/.HIDDEN/A."},
+      {"\\DIR*\\X", "/DIR*/X"},  // wildcards matter in the last part only
+      {"\\\x80\xE9", "/\x80\xE9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parsed(c.name), c.path) << c.name;
+  // The current directory's own parts are not DOS names and are not checked.
+  EXPECT_EQ(Parsed("X", "/srv/a+b;c"), "/srv/a+b;c/X");
+}
+
+TEST(ParseDosName, RefusesWhatDosRefuses) {
+  const std::string bad_names[] = {
+      "\\DIR\\A*B",
+      "\\DIR\\A?",
+      "A\x01"
+      "B",
+      std::string("A\0B", 3),
+      "A\x1F",
+      "A\"B",
+      "A+B",
+      "A,B",
+      "AB:C",
+      "C:\\A:B",
+      "::",
+      "1:\\X",
+      "A;B",
+      "A<B",
+      "A=B",
+      "A>B",
+      "A[B",
+      "A]B",
+      "A|B",
+      "\\A.B.C\\X",
+      "\\...\\X",
+      "\\A\\B.C.D",
+      "..X",
+  };
+  for (const std::string& name : bad_names) EXPECT_EQ(Parsed(name), "bad file name") << name;
+}
+
+TEST(ParseDosName, PathMaxReplacesTheDosLimit) {
+  // "/" + parts of 200 bytes: exactly PATH_MAX - 1 bytes fits, PATH_MAX does not.
+  std::string name;
+  while (name.size() + 201 < PATH_MAX - 1) name += "\\" + std::string(200, 'A');
+  const std::string fits = name + "\\" + std::string(PATH_MAX - 2 - name.size(), 'B');
+  ASSERT_EQ(fits.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_EQ(Parsed(fits).size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_EQ(Parsed(fits + "B"), "bad file name");
+}
+
+TEST(IsDosDeviceName, TheNineDevicesWithTheirColon) {
+  for (const char* name :
+       {"COM1:", "com2:", "LPT1:", "lpt2:x", "LPT3:\\A", "PIPE:", "KYBD:", "SCRN:", "Cons:"}) {
+    EXPECT_TRUE(IsDosDeviceName(name)) << name;
+  }
+  for (const char* name : {"COM3:", "COM1", "COM1\\X", "XCOM1:", "CON:", "PRN:", "C:\\COM1:"}) {
+    EXPECT_FALSE(IsDosDeviceName(name)) << name;
+  }
+}
+
+// A directory tree in memory: every path that exists, and whether it is a
+// directory; directories in `unreadable` can be searched but not listed.
+struct FakeDisk {
+  std::map<std::string, bool> entries;  // path -> is a directory
+  std::set<std::string> unreadable;
+
+  static std::string Parent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+  }
+  int Probe(const std::string& path) const {
+    const std::string parent = Parent(path);
+    if (parent != "/" && !entries.count(parent)) return ENOENT;
+    if (parent != "/" && !entries.at(parent)) return ENOTDIR;
+    return entries.count(path) ? 0 : ENOENT;
+  }
+  int List(const std::string& directory, std::vector<std::string>& names) const {
+    names.clear();
+    if (directory != "/" && !entries.count(directory)) return ENOENT;
+    if (directory != "/" && !entries.at(directory)) return ENOTDIR;
+    if (unreadable.count(directory)) return EACCES;
+    // Backwards, as a directory may list its entries in any order.
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (Parent(entry->first) == directory)
+        names.push_back(entry->first.substr(entry->first.rfind('/') + 1));
+    }
+    return 0;
+  }
+  DirectoryView View() const {
+    return DirectoryView{[this](const std::string& path) { return Probe(path); },
+                         [this](const std::string& directory, std::vector<std::string>& names) {
+                           return List(directory, names);
+                         }};
+  }
+};
+
+TEST(FindDosName, MatchesEachPartWithoutRegardToCase) {
+  FakeDisk disk;
+  disk.entries = {{"/home", true},
+                  {"/home/bbs", true},
+                  {"/home/bbs/GTUSER.BBS", false},
+                  {"/home/bbs/gt.cnf", false},
+                  {"/home/bbs/Gt.Cnf", false},
+                  {"/home/bbs/gT.cNF", false},
+                  {"/home/bbs/x", true},
+                  {"/home/bbs/X", true},
+                  {"/home/bbs/X/F", false},
+                  {"/locked", true},
+                  {"/locked/A", false},
+                  {"/home/bbs/FILE", false}};
+  disk.unreadable = {"/locked"};
+  struct Case {
+    std::string name;
+    int error;
+    const char* path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"\\HOME\\BBS\\gtuser.bbs", 0, "/home/bbs/GTUSER.BBS", true},
+      // An exact spelling wins; otherwise the first match in byte order.
+      {"\\home\\bbs\\gT.cNF", 0, "/home/bbs/gT.cNF", true},
+      {"\\HOME\\BBS\\GT.CNF", 0, "/home/bbs/Gt.Cnf", true},
+      {"\\HOME\\BBS\\X\\F", 0, "/home/bbs/X/F", true},
+      {"\\HOME\\BBS\\x\\F", 0, "/home/bbs/x/F", false},  // the exact "x", which has no F
+      // A file to be created keeps its spelling.
+      {"\\HOME\\BBS\\kelvrn.dat", 0, "/home/bbs/kelvrn.dat", false},
+      {"\\HOME\\BBS\\_user.ctl", 0, "/home/bbs/_user.ctl", false},
+      // A directory part with no entry, or one that is not a directory.
+      {"\\HOME\\GONE\\gt.cnf", ENOENT, "", false},
+      {"\\HOME\\BBS\\FILE\\gt.cnf", ENOTDIR, "", false},
+      {"\\HOME\\BBS\\FILE\\MORE\\gt.cnf", ENOTDIR, "", false},
+      // A directory that cannot be listed finds exact spellings only.
+      {"\\LOCKED\\A", 0, "/locked/A", true},
+      {"\\LOCKED\\a", 0, "/locked/a", false},
+      {"\\", 0, "/", true},
+  };
+  for (const Case& c : cases) {
+    const FoundName found = FindDosName(ParseDosName(c.name, "/"), disk.View());
+    EXPECT_EQ(found.error, c.error) << c.name;
+    if (c.error != 0) continue;
+    EXPECT_EQ(found.Path(), c.path) << c.name;
+    EXPECT_EQ(found.exists, c.exists) << c.name;
+  }
+}
+
+TEST(FindDosName, OnARealDirectory) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("Host"));
+  testing::WriteBytes(dir.File("Host/GTUSER.BBS"), "x");
+  testing::WriteBytes(dir.File("Host/gtuser.bbs.old"), "x");
+  testing::WriteBytes(dir.File("plain"), "x");
+  std::string upper = dir.path();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  const FoundName found =
+      FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", "/"), DiskDirectoryView());
+  EXPECT_EQ(found.error, 0);
+  EXPECT_EQ(found.Path(), dir.File("Host/GTUSER.BBS"));
+  EXPECT_TRUE(found.exists);
+
+  const FoundName created =
+      FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", "/"), DiskDirectoryView());
+  EXPECT_EQ(created.Path(), dir.File("Host/kelvrn.dat"));
+  EXPECT_FALSE(created.exists);
+
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", "/"), DiskDirectoryView()).error, ENOENT);
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\PLAIN\\X", "/"), DiskDirectoryView()).error,
+            ENOTDIR);
+}
+
+}  // namespace
+}  // namespace kelvrn::platform
