@@ -380,13 +380,11 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// A detached 80 x 25 pane on a tmux server of its own, running a shell
-// script; the server goes with the object.
+// A detached 80 x 25 pane on a tmux server of its own (its socket in a
+// scratch dir), running a shell script; the server goes with the object.
 class TmuxPane {
  public:
   explicit TmuxPane(const std::string& script) {
-    static int counter = 0;
-    socket_ = "kelvrn-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     kelvrn::testing::WriteBytes(dir_.File("tmux.conf"),
                                 "set -g status off\nset -g default-shell /bin/sh\n");
     // The pane's title, set after the script, tells that tmux has taken in
@@ -434,12 +432,12 @@ class TmuxPane {
 
  private:
   std::string Tmux(const std::string& arguments) {
-    return Shell("env -u TMUX LANG=C.UTF-8 tmux -L " + socket_ + " -f " +
+    // The server's socket lies in the scratch dir, so it goes with it.
+    return Shell("env -u TMUX LANG=C.UTF-8 tmux -S " + Quoted(dir_.File("socket")) + " -f " +
                  Quoted(dir_.File("tmux.conf")) + " " + arguments + " 2>/dev/null");
   }
 
   TempDir dir_;
-  std::string socket_;
 };
 
 // A host directory: JOHN SMITH online, WF 1, no user records, no hand-off
