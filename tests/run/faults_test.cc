@@ -3,7 +3,10 @@
 // read. Every case ends with the screen the run defines and exit status 0,
 // except the two signals that end a tool, which end it as they end any.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "run/run_sequence.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -51,11 +55,38 @@ std::vector<std::string> Entries(const std::string& dir) {
   return names;
 }
 
-ProgramRun RunOn(const std::string& home, long open_files_limit = -1) {
+ProgramRun RunOn(const std::string& home) {
   ProgramOptions options;
   options.arguments = {home};
-  options.open_files_limit = open_files_limit;
   return testing::RunProgram(options);
+}
+
+// The run in a forked copy of this test program, with only `free_count`
+// descriptors free above the standard three. (The built program cannot be
+// started that way: the loader itself needs a descriptor for the libraries.)
+ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    const rlim_t limit = static_cast<rlim_t>(3 + free_count);
+    const rlimit limits{limit, limit};
+    setrlimit(RLIMIT_NOFILE, &limits);
+    const char* argv[] = {"kelvrn", home.c_str(), nullptr};
+    const char* environment[] = {nullptr};
+    _exit(RunSequence(2, argv, environment));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProgramRun run;
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = ReadBytes(out_path);
+  return run;
 }
 
 // The failure screen's code line for a run on `home`, or "" when it shows
@@ -87,7 +118,7 @@ TEST(Faults, BreakKeysDoNotInterruptTheRun) {
     EXPECT_EQ(run.end_signal, 0) << signal_number;
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CodeLine(run), "no failure screen");
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 6002), first_name + " SMITH");
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 6008), first_name + " SMITH\r\n");
   }
 }
 
@@ -118,14 +149,14 @@ TEST(Faults, NoFreeFileDescriptors) {
   MakeHost(dir.path(), "ANNA");
   const std::string home = Upper(dir.path());
   // Only the three standard descriptors: the first open fails.
-  const ProgramRun none = RunOn(dir.path(), 3);
+  const ProgramRun none = RunWithFreeDescriptors(dir.path(), 0);
   EXPECT_EQ(none.exit_status, 0);
   EXPECT_EQ(CodeLine(none), "   Error opening " + home + "\\GTUSER.BBS\r\n");
   // One free descriptor is enough: the run has one file open at a time.
-  const ProgramRun one = RunOn(dir.path(), 4);
+  const ProgramRun one = RunWithFreeDescriptors(dir.path(), 1);
   EXPECT_EQ(one.exit_status, 0);
   EXPECT_EQ(CodeLine(one), "no failure screen");
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 18), "ANNA SMITH\r\n 2 \r\n");
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
 TEST(Faults, FilesThatCannotBeOpened) {

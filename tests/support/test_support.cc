@@ -134,22 +134,44 @@ void Wait(int pid, ProgramRun& run) {
   if (WIFSIGNALED(status)) run.end_signal = WTERMSIG(status);
 }
 
+// Everything until the writing end closes; closes the reading end.
+std::string ReadToEnd(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(fd);
+  return bytes;
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const ProgramOptions& options) {
+  // Standard output goes through a pipe, so that a file-size limit set for
+  // the program cuts its files, not what the test captures of its screen.
   TempDir capture;
-  const std::string out_path = capture.File("stdout");
   const std::string err_path = capture.File("stderr");
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   Arguments arguments(options);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    ExecProgram(options, arguments, open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+    close(pipe_ends[0]);
+    ExecProgram(options, arguments, pipe_ends[1],
                 open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
   }
+  close(pipe_ends[1]);
   ProgramRun run;
+  run.output = ReadToEnd(pipe_ends[0]);
   Wait(child, run);
-  run.output = ReadBytes(out_path);
   run.errors = ReadBytes(err_path);
   return run;
 }
@@ -181,17 +203,7 @@ void SignalProgram(const StartedProgram& program, int signal_number) {
 
 ProgramRun FinishProgram(StartedProgram& program) {
   ProgramRun run;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(program.output_pipe, buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  close(program.output_pipe);
+  run.output = ReadToEnd(program.output_pipe);
   Wait(program.pid, run);
   run.errors = ReadBytes(program.errors_path);
   delete program.capture;
