@@ -145,6 +145,7 @@ TEST(Faults, TerminationSignalsLeaveTheOldOrTheNewHandOffFile) {
 }
 
 TEST(Faults, NoFreeFileDescriptors) {
+  if (testing::kSanitizedBuild) GTEST_SKIP() << "the sanitizer runtime needs descriptors itself";
   TempDir dir;
   MakeHost(dir.path(), "ANNA");
   const std::string home = Upper(dir.path());

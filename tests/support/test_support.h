@@ -8,6 +8,14 @@
 
 namespace kelvrn::testing {
 
+// The sanitizer runtimes open files of their own when they report or check
+// a type, so a test that takes every descriptor away cannot run under them.
+#ifdef KELVRN_SANITIZED
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes.
 class TempDir {
