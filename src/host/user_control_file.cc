@@ -28,7 +28,8 @@ bool NameFieldMatches(const unsigned char* record, const Text& caller_name) {
 
 void FindUserRecord(RunState& state) {
   state.step_code = kOpeningUserControlFile;
-  OpenFile(JoinText(state.data_path, kUserControlFileName), 1, kUserRecordLength, OpenMode::kRandomReadShared);
+  OpenFile(JoinText(state.data_path, kUserControlFileName), 1, kUserRecordLength,
+           OpenMode::kRandomReadShared);
   state.step_code = kNoOpenUnderWay;
 
   // The count is taken once: records that others add meanwhile are not

@@ -18,26 +18,34 @@ ReportOutcome ReportFailure(RunState& state) {
   PrintLine(kFailureHeading);
   PrintLine(Text());
   SetTextColour(7);  // light grey, the background stays black
+  // The file whose open failed, shown in upper case after its directory.
+  const Text* directory = nullptr;
+  const char* shown_name = nullptr;
   switch (state.step_code) {
     case kNoHomePath:
       PrintLine(kNoHomePathLine1);
       PrintLine(kNoHomePathLine2);
       break;
     case kOpeningCallerFile:
-      PrintLine(JoinText(JoinText(kErrorOpening, state.data_path), kCallerFileShown));
+      directory = &state.data_path;
+      shown_name = kCallerFileShown;
       break;
     case kOpeningConfiguration:
-      PrintLine(JoinText(JoinText(kErrorOpening, state.data_path), kConfigurationShown));
+      directory = &state.data_path;
+      shown_name = kConfigurationShown;
       break;
     case kOpeningUserControlFile:
-      PrintLine(JoinText(JoinText(kErrorOpening, state.data_path), kUserControlFileShown));
+      directory = &state.data_path;
+      shown_name = kUserControlFileShown;
       break;
     case kOpeningHandOffForWriting:
-      PrintLine(JoinText(JoinText(kErrorOpening, state.home_path), kHandOffFileShown));
+      directory = &state.home_path;
+      shown_name = kHandOffFileShown;
       break;
-    default:
+    default:  // no open under way: no line names a file
       break;
   }
+  if (directory != nullptr) PrintLine(JoinText(JoinText(kErrorOpening, *directory), shown_name));
   PrintLine(kFailureClosing);
   return ReportOutcome::kEndRun;
 }

@@ -20,8 +20,7 @@ namespace {
 // Steps 2 to 13: banner, home path, caller, settings, LAN path, record
 // number and the read of the previous caller. Returns false when there is no
 // home path (the failure screen for code 1 is then due).
-bool RunFirstPart(RunState& state, const Text& command_line_text,
-                  const char* const* environment) {
+bool RunFirstPart(RunState& state, const Text& command_line_text, const char* const* environment) {
   PrintLine(kBannerTop);
   PrintLine(kBannerMiddle);
   PrintLine(kBannerBottom);

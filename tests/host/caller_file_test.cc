@@ -16,11 +16,11 @@ struct SplitCase {
 // The caller lines of the worked examples, and what the split makes of them.
 const SplitCase kSplitCases[] = {
     {"1 JOHN SMITH A B C D 12 34 E", "JOHN SMITH", {}},
-    {"1 JOHN  SMITH A B C D 12 34 E", "JOHN  SMITH", {}},     // the space at 8 is passed over
-    {"1  JOHN SMITH A B C D 12 34 E", " JOHN SMITH", {}},     // field 2 begins with a space
-    {"1 JOHN SMITH A B C D 12 34 E F G", "JOHN SMITH", {}},   // field 10 is "E F G"
-    {"1 JOHN SMITH A B C D 12 34 ", "JOHN SMITH", {}},        // field 10 is empty
-    {" 1 JOHN SMITH A B C D 12 34 E", "1 JOHN", {}},          // field 1 is empty
+    {"1 JOHN  SMITH A B C D 12 34 E", "JOHN  SMITH", {}},    // the space at 8 is passed over
+    {"1  JOHN SMITH A B C D 12 34 E", " JOHN SMITH", {}},    // field 2 begins with a space
+    {"1 JOHN SMITH A B C D 12 34 E F G", "JOHN SMITH", {}},  // field 10 is "E F G"
+    {"1 JOHN SMITH A B C D 12 34 ", "JOHN SMITH", {}},       // field 10 is empty
+    {" 1 JOHN SMITH A B C D 12 34 E", "1 JOHN", {}},         // field 1 is empty
     {"1 JOHN SMITH A B C D 12 34", nullptr, FailureKind::kIllegalArgument},
     {"1 JOHN  SMITH A B C D 12 34", nullptr, FailureKind::kIllegalArgument},
     {"JOHN SMITH", nullptr, FailureKind::kIllegalArgument},

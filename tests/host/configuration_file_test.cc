@@ -15,23 +15,32 @@ struct LineCase {
 
 TEST(ConfigurationLine, IntegerKeys) {
   const LineCase cases[] = {
-      {"WF 10", &RunState::wf, 10},        {"WF=10", &RunState::wf, 10},
-      {"WF10", &RunState::wf, 0},          {"WF123", &RunState::wf, 23},
-      {"WF", &RunState::wf, 0},            {"WF -5", &RunState::wf, -5},
-      {"WF 2.5", &RunState::wf, 2},        {"WF 3.5", &RunState::wf, 4},
-      {"WF 10 minutes", &RunState::wf, 10}, {"FG 7", &RunState::fg, 7},
-      {"DU &HFFFF", &RunState::du, -1},    {"HF 25", &RunState::hf, 25},
-      {"OF -2", &RunState::of, -2},        {"wf 10", nullptr, 0},
-      {" WF 10", nullptr, 0},              {"L", nullptr, 0},
-      {"", nullptr, 0},                    {"XX 5", nullptr, 0},
+      {"WF 10", &RunState::wf, 10},
+      {"WF=10", &RunState::wf, 10},
+      {"WF10", &RunState::wf, 0},
+      {"WF123", &RunState::wf, 23},
+      {"WF", &RunState::wf, 0},
+      {"WF -5", &RunState::wf, -5},
+      {"WF 2.5", &RunState::wf, 2},
+      {"WF 3.5", &RunState::wf, 4},
+      {"WF 10 minutes", &RunState::wf, 10},
+      {"FG 7", &RunState::fg, 7},
+      {"DU &HFFFF", &RunState::du, -1},
+      {"HF 25", &RunState::hf, 25},
+      {"OF -2", &RunState::of, -2},
+      {"wf 10", nullptr, 0},
+      {" WF 10", nullptr, 0},
+      {"L", nullptr, 0},
+      {"", nullptr, 0},
+      {"XX 5", nullptr, 0},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
     RunState state;
     state.wf = state.du = state.hf = state.of = state.fg = 99;
     ApplyConfigurationLine(c.line, state);
-    for (auto setting : {&RunState::wf, &RunState::du, &RunState::hf, &RunState::of,
-                         &RunState::fg}) {
+    for (auto setting :
+         {&RunState::wf, &RunState::du, &RunState::hf, &RunState::of, &RunState::fg}) {
       EXPECT_EQ(state.*setting, setting == c.setting ? c.value : 99);
     }
     EXPECT_EQ(state.lan_path, "");
@@ -40,8 +49,8 @@ TEST(ConfigurationLine, IntegerKeys) {
 
 TEST(ConfigurationLine, LanPathIsTakenUnchanged) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LR C:\\LAN", "C:\\LAN"},  {"LR", ""},      {"LR  C:\\LAN ", " C:\\LAN "},
-      {"LRC:\\LAN", ":\\LAN"},    {"LR X", "X"},
+      {"LR C:\\LAN", "C:\\LAN"}, {"LR", ""},    {"LR  C:\\LAN ", " C:\\LAN "},
+      {"LRC:\\LAN", ":\\LAN"},   {"LR X", "X"},
   };
   for (const auto& [line, lan_path] : cases) {
     RunState state;

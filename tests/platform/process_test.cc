@@ -21,9 +21,9 @@ TEST(CommandLineText, BlanksCaseAndJoining) {
       {{}, ""},
       {{"  c:\\gt"}, "C:\\GT"},
       {{"   "}, ""},
-      {{"", ""}, ""},                      // two empty arguments: one blank, dropped
-      {{"\tc:\\gt"}, "\tC:\\GT"},          // a tab is not skipped
-      {{"c:\\gt  "}, "C:\\GT  "},          // trailing blanks stay
+      {{"", ""}, ""},              // two empty arguments: one blank, dropped
+      {{"\tc:\\gt"}, "\tC:\\GT"},  // a tab is not skipped
+      {{"c:\\gt  "}, "C:\\GT  "},  // trailing blanks stay
       {{"/home/my", "board"}, "/HOME/MY BOARD"},
       {{"caf\xc3\xa9\x84z"}, "CAF\xc3\xa9\x84Z"},  // only a-z change
   };
@@ -33,8 +33,8 @@ TEST(CommandLineText, BlanksCaseAndJoining) {
 }
 
 TEST(EnvironmentValue, ExactNameFollowedByEquals) {
-  const char* environment[] = {"gtpath=/lower", "GTPATHS=/longer", "GTPAT=/shorter",
-                               "GTPATH= c:\\gt ", "GTPATH=/second", nullptr};
+  const char* environment[] = {"gtpath=/lower",   "GTPATHS=/longer", "GTPAT=/shorter",
+                               "GTPATH= c:\\gt ", "GTPATH=/second",  nullptr};
   EXPECT_EQ(EnvironmentValue(environment, "GTPATH"), " c:\\gt ");
   const char* empty[] = {"GTPATH=", nullptr};
   EXPECT_EQ(EnvironmentValue(empty, "GTPATH"), "");

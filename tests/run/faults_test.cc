@@ -2,8 +2,8 @@
 // files that cannot be opened, and host files that change while they are
 // read. Every case ends with the screen the run defines and exit status 0,
 // except the two signals that end a tool, which end it as they end any.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,15 +46,6 @@ void MakeHost(const std::string& dir, const std::string& first_name) {
   WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ProgramRun RunOn(const std::string& home) {
   ProgramOptions options;
   options.arguments = {home};
@@ -92,7 +83,8 @@ ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
 // The failure screen's code line for a run on `home`, or "" when it shows
 // none; npos when the run showed no failure screen.
 std::string CodeLine(const ProgramRun& run) {
-  const std::size_t heading = run.output.find("\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n");
+  const std::size_t heading =
+      run.output.find("\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n");
   if (heading == std::string::npos) return "no failure screen";
   std::string rest = run.output.substr(heading + 49);
   const std::string closing = "   Please refer to the documentation for help!\r\n";
@@ -102,19 +94,24 @@ std::string CodeLine(const ProgramRun& run) {
   return rest.substr(0, rest.size() - std::min(rest.size(), closing.size()));
 }
 
+// Runs the program on a host whose caller name of 6,000 bytes makes more
+// output than the one-page pipe holds, so that it is still running when the
+// signal comes.
+ProgramRun RunAndSignal(const std::string& home, int signal_number) {
+  ProgramOptions options;
+  options.arguments = {home};
+  testing::StartedProgram program = testing::StartProgram(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  testing::SignalProgram(program, signal_number);
+  return testing::FinishProgram(program);
+}
+
 TEST(Faults, BreakKeysDoNotInterruptTheRun) {
-  // A caller name of 6,000 bytes makes more output than the one-page pipe
-  // holds, so the program is still running when the signal comes.
   const std::string first_name(6000, 'A');
   for (const int signal_number : {SIGINT, SIGQUIT}) {
     TempDir dir;
     MakeHost(dir.path(), first_name);
-    ProgramOptions options;
-    options.arguments = {dir.path()};
-    testing::StartedProgram program = testing::StartProgram(options);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    testing::SignalProgram(program, signal_number);
-    const ProgramRun run = testing::FinishProgram(program);
+    const ProgramRun run = RunAndSignal(dir.path(), signal_number);
     EXPECT_EQ(run.end_signal, 0) << signal_number;
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CodeLine(run), "no failure screen");
@@ -130,16 +127,11 @@ TEST(Faults, TerminationSignalsLeaveTheOldOrTheNewHandOffFile) {
     const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
     const std::string new_file = first_name + " SMITH\r\n 2 \r\n" + Upper(dir.path()) +
                                  "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n";
-    ProgramOptions options;
-    options.arguments = {dir.path()};
-    testing::StartedProgram program = testing::StartProgram(options);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    testing::SignalProgram(program, signal_number);
-    const ProgramRun run = testing::FinishProgram(program);
+    const ProgramRun run = RunAndSignal(dir.path(), signal_number);
     EXPECT_EQ(run.end_signal, signal_number);
     const std::string after = ReadBytes(dir.File("kelvrn.dat"));
     EXPECT_TRUE(after == old_file || after == new_file) << after.size() << " bytes";
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(testing::DirectoryEntries(dir.path()),
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
   }
 }
@@ -196,7 +188,8 @@ TEST(Faults, APathPartThatIsAFile) {
   MakeHost(dir.path(), "ANNA");
   const ProgramRun run = RunOn(dir.File("gt.cnf/board"));
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.File("gt.cnf/board")) + "\\GTUSER.BBS\r\n");
+  EXPECT_EQ(CodeLine(run),
+            "   Error opening " + Upper(dir.File("gt.cnf/board")) + "\\GTUSER.BBS\r\n");
 }
 
 TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
@@ -207,8 +200,9 @@ TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
   // The host rewrites its file in place, as a DOS program does: cut, then
   // write, so a reader can meet it empty or half written.
   std::thread host([&] {
-    const std::string lines[] = {"1 ANNA SMITH A B C D 1 2 E\r\n",
-                                 "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
+    const std::string lines[] = {
+        "1 ANNA SMITH A B C D 1 2 E\r\n",
+        "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
     for (int i = 0; !stop; ++i) WriteBytes(dir.File("gtuser.bbs"), lines[i % 2]);
   });
   for (int i = 0; i < 40; ++i) {
@@ -216,8 +210,10 @@ TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
     EXPECT_EQ(run.exit_status, 0);
     const std::string code_line = CodeLine(run);
     if (code_line == "no failure screen") {
-      const bool anna = run.output.find(" The Caller online is ......... : ANNA SMITH\r\n") != std::string::npos;
-      const bool bert = run.output.find(" The Caller online is ......... : BERT SMITH\r\n") != std::string::npos;
+      const bool anna =
+          run.output.find(" The Caller online is ......... : ANNA SMITH\r\n") != std::string::npos;
+      const bool bert =
+          run.output.find(" The Caller online is ......... : BERT SMITH\r\n") != std::string::npos;
       EXPECT_TRUE(anna != bert) << run.output;
     } else {
       // Met empty or cut short: the general failure screen, no file named.

@@ -1,15 +1,16 @@
 // The whole run, end to end: the built program on host directories made in
 // scratch dirs, standard output redirected to a file, every byte of the
 // screen and of the hand-off file compared.
+#include "run/run_sequence.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
-#include "run/run_sequence.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -73,7 +74,8 @@ std::string FailureScreen(const std::string& lines) {
          "   Please refer to the documentation for help!\r\n";
 }
 
-ProgramRun RunKelvrn(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+ProgramRun RunKelvrn(std::vector<std::string> arguments,
+                     std::vector<std::string> environment = {}) {
   ProgramOptions options;
   options.arguments = std::move(arguments);
   options.environment = std::move(environment);
@@ -142,10 +144,13 @@ TEST(WholeRun, FailureScreens) {
          return cnf_line + "   Error opening " + home + "\\GT.CNF\r\n";
        },
        true},
-      {"empty caller file (code 0)", [](const std::string& dir) { WriteBytes(dir + "/gtuser.bbs", ""); },
+      {"empty caller file (code 0)",
+       [](const std::string& dir) { WriteBytes(dir + "/gtuser.bbs", ""); },
        [](const std::string&) { return std::string(); }, true},
       {"caller line with eight spaces (code 0)",
-       [](const std::string& dir) { WriteBytes(dir + "/gtuser.bbs", "1 JOHN SMITH A B C D 12 34\r\n"); },
+       [](const std::string& dir) {
+         WriteBytes(dir + "/gtuser.bbs", "1 JOHN SMITH A B C D 12 34\r\n");
+       },
        [](const std::string&) { return std::string(); }, true},
       {"setting out of range (code 0)",
        [](const std::string& dir) {
@@ -193,7 +198,8 @@ TEST(WholeRun, FailureScreens) {
     // and the failure screen (the colour and clearing steps act on a
     // terminal only).
     const std::size_t lines_end = screen.rfind("   Error opening ");
-    const std::string report_part = lines_end == std::string::npos ? screen : screen.substr(0, lines_end);
+    const std::string report_part =
+        lines_end == std::string::npos ? screen : screen.substr(0, lines_end);
     const std::string code_line = lines_end == std::string::npos ? "" : screen.substr(lines_end);
     EXPECT_EQ(run.output, head + report_part + FailureScreen(code_line));
     if (c.hand_off_kept && had_hand_off) {

@@ -35,15 +35,6 @@ std::string KindOf(const std::function<void()>& action) {
   return "none";
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   testing::WriteBytes(path, bytes);
 }
@@ -241,7 +232,7 @@ TEST_F(TextFiles, OpenChecksInTheirOrder) {
         << c.what;
   }
   EXPECT_EQ(ReadLine(7), "A");
-  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"t.txt"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"t.txt"});
 }
 
 TEST_F(TextFiles, MissingFilesAndDirectories) {
@@ -278,7 +269,7 @@ TEST_F(TextFiles, MissingFilesAndDirectories) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KindOf([&] { OpenFile(c.name, 1, kDefaultRecordLength, c.mode); }), c.kind) << c.what;
-    EXPECT_EQ(Entries(dir_.path()), c.left) << c.what;
+    EXPECT_EQ(testing::DirectoryEntries(dir_.path()), c.left) << c.what;
     CloseFile(1);
   }
   EXPECT_EQ(ReadBytes(dir_.File("_user.ctl")), "");
@@ -305,7 +296,7 @@ TEST_F(TextFiles, NotARegularFile) {
   EXPECT_EQ(
       KindOf([&] { OpenFile(DosName(dir_, "fifo"), 1, kDefaultRecordLength, OpenMode::kWrite); }),
       "path/file access error");
-  EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"adir", "fifo"}));
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), (std::vector<std::string>{"adir", "fifo"}));
 }
 
 TEST_F(TextFiles, AccessRefused) {
@@ -333,7 +324,7 @@ TEST_F(TextFiles, AccessRefused) {
         << c.name;
   }
   EXPECT_EQ(ReadBytes(dir_.File("kelvrn.dat")), "OLD\r\n");
-  EXPECT_EQ(Entries(dir_.File("ro")), std::vector<std::string>{"kelvrn.dat"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.File("ro")), std::vector<std::string>{"kelvrn.dat"});
   chmod(dir_.File("ro").c_str(), 0755);
 }
 
@@ -393,7 +384,7 @@ TEST_F(TextFiles, WriteReplacesTheWholeFile) {
     EXPECT_EQ(ReadBytes(dir_.File(file)), "") << file;
   }
   CloseFile(1);  // closing a free channel does nothing
-  EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"kelvrn.dat", "new.dat"}));
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), (std::vector<std::string>{"kelvrn.dat", "new.dat"}));
 }
 
 TEST_F(TextFiles, AFileThatCannotBeReplacedAtTheClose) {
@@ -405,8 +396,8 @@ TEST_F(TextFiles, AFileThatCannotBeReplacedAtTheClose) {
   std::filesystem::create_directory(dir_.File("kelvrn.dat"));
   WriteFile(dir_.File("kelvrn.dat/inside"), "x");
   EXPECT_NE(KindOf([] { CloseFile(1); }), "none");
-  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
-  EXPECT_EQ(Entries(dir_.File("kelvrn.dat")), std::vector<std::string>{"inside"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.File("kelvrn.dat")), std::vector<std::string>{"inside"});
   EXPECT_EQ(KindOf([] { SelectOutput(1); }), "bad file name or number");  // the channel is free
 }
 
@@ -427,7 +418,7 @@ TEST_F(TextFiles, WriteKeepsTheNameThePermissionsAndTheLinks) {
   OpenFile(DosName(dir_, "kelvrn.dat"), 1, kDefaultRecordLength, OpenMode::kWrite);
   WriteBytes(1, "NEW\r\n");
   CloseFile(1);
-  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"KELVRN.DAT"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"KELVRN.DAT"});
   EXPECT_EQ(ReadBytes(dir_.File("KELVRN.DAT")), "NEW\r\n");
   struct stat info {};
   ASSERT_EQ(stat(dir_.File("KELVRN.DAT").c_str(), &info), 0);
@@ -450,7 +441,7 @@ TEST_F(TextFiles, WriteKeepsTheNameThePermissionsAndTheLinks) {
   CloseFile(1);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.dat")));
   EXPECT_EQ(ReadBytes(dir_.File("real/target.dat")), "VIA LINK\r\n");
-  EXPECT_EQ(Entries(dir_.File("real")), std::vector<std::string>{"target.dat"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.File("real")), std::vector<std::string>{"target.dat"});
 
   // A link to a file not yet there creates it; one into a missing directory
   // is path not found.
@@ -492,7 +483,7 @@ TEST_F(TextFiles, AFullDiskLeavesTheOldFile) {
     return 0;
   });
   EXPECT_EQ(ReadBytes(dir_.File("kelvrn.dat")), old_bytes);
-  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
   // The last block does not fit: CloseFile raises, and the channel is free.
   WithFileSizeLimit(20, [&] {
     OpenFile(name, 1, kDefaultRecordLength, OpenMode::kWrite);
@@ -502,7 +493,7 @@ TEST_F(TextFiles, AFullDiskLeavesTheOldFile) {
     return 0;
   });
   EXPECT_EQ(ReadBytes(dir_.File("kelvrn.dat")), old_bytes);
-  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
   // With no old file, none is left either.
   std::filesystem::remove(dir_.File("kelvrn.dat"));
   WithFileSizeLimit(20, [&] {
@@ -511,7 +502,7 @@ TEST_F(TextFiles, AFullDiskLeavesTheOldFile) {
     CloseAllFiles();  // raises nothing
     return 0;
   });
-  EXPECT_TRUE(Entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::DirectoryEntries(dir_.path()).empty());
 }
 
 // Writes two blocks to the file and is then ended by the signal, as the run
@@ -530,7 +521,7 @@ TEST_F(TextFiles, TerminationRemovesThePendingFile) {
     EXPECT_EXIT(EndedMidWrite(DosName(dir_, "kelvrn.dat"), signal_number),
                 ::testing::KilledBySignal(signal_number), "");
     EXPECT_EQ(ReadBytes(dir_.File("kelvrn.dat")), "OLD\r\n");
-    EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+    EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
   }
 }
 

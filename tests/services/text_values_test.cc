@@ -71,8 +71,12 @@ TEST(TextValues, LeftAndMid) {
     Text expected;
   };
   const Case cases[] = {
-      {"WF 25", 4, kMaxTextLength, "25"}, {"WF", 4, kMaxTextLength, ""}, {"ABCDE", 2, 3, "BCD"},
-      {"ABC", 3, 5, "C"},                 {"ABC", 4, 1, ""},             {"", 1, 5, ""},
+      {"WF 25", 4, kMaxTextLength, "25"},
+      {"WF", 4, kMaxTextLength, ""},
+      {"ABCDE", 2, 3, "BCD"},
+      {"ABC", 3, 5, "C"},
+      {"ABC", 4, 1, ""},
+      {"", 1, 5, ""},
       {"ABCDE", 2, 0, ""},
   };
   for (const Case& c : cases) {

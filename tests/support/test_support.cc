@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +24,8 @@ TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string candidate = parent + "/kelvrn-test-" + std::to_string(getpid()) + "-" +
-                                  std::to_string(counter++);
+    const std::string candidate =
+        parent + "/kelvrn-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     if (mkdir(candidate.c_str(), 0700) == 0) {
       path_ = candidate;
       return;
@@ -65,6 +66,15 @@ std::string ReadBytes(const std::string& path) {
   return content.str();
 }
 
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool Exists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
@@ -84,8 +94,7 @@ struct Arguments {
   std::vector<char*> argv;
   std::vector<char*> envp;
 
-  explicit Arguments(const ProgramOptions& options)
-      : environment_storage(options.environment) {
+  explicit Arguments(const ProgramOptions& options) : environment_storage(options.environment) {
     argument_storage.push_back(ProgramPath());
     argument_storage.insert(argument_storage.end(), options.arguments.begin(),
                             options.arguments.end());
@@ -151,38 +160,15 @@ std::string ReadToEnd(int fd) {
   return bytes;
 }
 
-}  // namespace
-
-ProgramRun RunProgram(const ProgramOptions& options) {
-  // Standard output goes through a pipe, so that a file-size limit set for
-  // the program cuts its files, not what the test captures of its screen.
-  TempDir capture;
-  const std::string err_path = capture.File("stderr");
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-  Arguments arguments(options);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    close(pipe_ends[0]);
-    ExecProgram(options, arguments, pipe_ends[1],
-                open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  }
-  close(pipe_ends[1]);
-  ProgramRun run;
-  run.output = ReadToEnd(pipe_ends[0]);
-  Wait(child, run);
-  run.errors = ReadBytes(err_path);
-  return run;
-}
-
-StartedProgram StartProgram(const ProgramOptions& options) {
+// Starts the program with its standard output on a pipe; a small pipe makes
+// it block in a write once it has more to say than a page.
+StartedProgram Start(const ProgramOptions& options, bool small_pipe) {
   StartedProgram program;
   program.capture = new TempDir();
   program.errors_path = program.capture->File("stderr");
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-  fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  if (small_pipe) fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
   Arguments arguments(options);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -196,6 +182,17 @@ StartedProgram StartProgram(const ProgramOptions& options) {
   program.output_pipe = pipe_ends[0];
   return program;
 }
+
+}  // namespace
+
+ProgramRun RunProgram(const ProgramOptions& options) {
+  // Standard output goes through a pipe, so that a file-size limit set for
+  // the program cuts its files, not what the test captures of its screen.
+  StartedProgram program = Start(options, false);
+  return FinishProgram(program);
+}
+
+StartedProgram StartProgram(const ProgramOptions& options) { return Start(options, true); }
 
 void SignalProgram(const StartedProgram& program, int signal_number) {
   kill(program.pid, signal_number);

@@ -36,11 +36,14 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
+// The names in a directory, sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
+
 struct ProgramRun {
-  std::string output;  // everything written to standard output
-  std::string errors;  // everything written to standard error
-  int exit_status = -1;    // the exit status, or -1 when a signal ended it
-  int end_signal = 0;      // the signal that ended it, or 0
+  std::string output;    // everything written to standard output
+  std::string errors;    // everything written to standard error
+  int exit_status = -1;  // the exit status, or -1 when a signal ended it
+  int end_signal = 0;    // the signal that ended it, or 0
 };
 
 struct ProgramOptions {
