@@ -9,7 +9,7 @@
 #            file of 32,766 records (16 MiB) of which none matches
 #
 # Goals: example <= 2x cat, large <= 1.3x cat, peak RSS < 4 MiB and not
-# growing with the size of the user control file.
+# growing with the size of the user control file (1 MiB against 16 MiB).
 #
 # BENCH_RUNS sets the runs per command (default 200).
 set -euo pipefail
@@ -37,14 +37,22 @@ work="${TMPDIR:-/tmp}/KELVRN-BENCH-$$"
 mkdir "$work"
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/EXAMPLE" "$work/LARGE"
+mkdir "$work/EXAMPLE" "$work/MEDIUM" "$work/LARGE"
 cp examples/gtuser.bbs examples/gt.cnf examples/_user.ctl examples/kelvrn.dat "$work/EXAMPLE/"
-cp examples/gtuser.bbs examples/gt.cnf examples/kelvrn.dat "$work/LARGE/"
 # 512-byte records, the name in bytes 1 to 31; no name is the caller's.
-perl -e 'for my $r (1 .. $ARGV[0]) {
-           my $name = sprintf("USER %05d OF THE BENCH", $r);
-           print "\x01", $name, "\0" x (31 - length $name), "\0" x 480;
-         }' "$records" >"$work/LARGE/_user.ctl"
+user_file() {
+  perl -e 'for my $r (1 .. $ARGV[0]) {
+             my $name = sprintf("USER %05d OF THE BENCH", $r);
+             print "\x01", $name, "\0" x (31 - length $name), "\0" x 480;
+           }' "$1"
+}
+# MEDIUM (1 MiB) only serves the memory check: between it and LARGE only
+# the size of the user control file changes.
+for dir in MEDIUM LARGE; do
+  cp examples/gtuser.bbs examples/gt.cnf examples/kelvrn.dat "$work/$dir/"
+done
+user_file 2048 >"$work/MEDIUM/_user.ctl"
+user_file "$records" >"$work/LARGE/_user.ctl"
 echo "large user control file: $(stat -c %s "$work/LARGE/_user.ctl") bytes, $records records"
 
 # A run that ends on a failure screen measures nothing: check each case once.
@@ -58,6 +66,7 @@ check() {
   fi
 }
 check "$work/EXAMPLE" 11
+check "$work/MEDIUM" 2048
 check "$work/LARGE" "$records"
 
 ratio_lines=()
@@ -92,15 +101,16 @@ peak() {
   echo "$most"
 }
 rss_example="$(peak "$program" "$work/EXAMPLE")"
+rss_medium="$(peak "$program" "$work/MEDIUM")"
 rss_large="$(peak "$program" "$work/LARGE")"
 rss_cat="$(peak cat "$work/LARGE/_user.ctl")"
-growth=$((rss_large - rss_example))
+growth=$((rss_large - rss_medium))
 
 echo
 echo "== bench: results (side by side in this run, $runs runs each)"
 printf '%s\n' "${ratio_lines[@]}"
-printf 'peak RSS  example %d KiB  large %d KiB  (cat %d KiB)  goal < 4096 KiB  %s\n' \
-  "$rss_example" "$rss_large" "$rss_cat" \
+printf 'peak RSS  example %d KiB  1 MiB %d KiB  16 MiB %d KiB  (cat %d KiB)  goal < 4096 KiB  %s\n' \
+  "$rss_example" "$rss_medium" "$rss_large" "$rss_cat" \
   "$([ "$rss_example" -lt 4096 ] && [ "$rss_large" -lt 4096 ] && echo met || echo MISSED)"
-printf 'RSS growth from example to 16 MiB user file: %d KiB  goal: none (< 256 KiB)  %s\n' \
-  "$growth" "$([ "$growth" -lt 256 ] && echo met || echo MISSED)"
+printf 'peak RSS growth from a 1 MiB to a 16 MiB user file: %d KiB  goal: none (< 64 KiB)  %s\n' \
+  "$growth" "$([ "$growth" -lt 64 ] && echo met || echo MISSED)"
