@@ -20,32 +20,13 @@
 namespace kelvrn::fuzz {
 namespace {
 
-// A short scratch directory: "/tmp/kf" and six random characters, with the
-// input file "in" in it. The name holds no byte that a DOS name refuses.
-struct ScratchFile {
-  std::string directory;
-  std::string path;
-};
-
-void RemoveScratch();
-
-ScratchFile& Scratch() {
-  static ScratchFile scratch = [] {
-    char pattern[] = "/tmp/kfXXXXXX";
-    Require(mkdtemp(pattern) != nullptr, "a scratch directory can be made");
-    std::atexit(RemoveScratch);
-    return ScratchFile{pattern, std::string(pattern) + "/in"};
-  }();
-  return scratch;
-}
-
-void RemoveScratch() {
-  unlink(Scratch().path.c_str());
-  rmdir(Scratch().directory.c_str());
-}
-
-void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+// Writes the input to a new file of its own, "/tmp/kf" and six random
+// characters: a name that holds no byte a DOS name refuses. The caller
+// removes it again (libFuzzer ends without running exit handlers, so nothing
+// is left for them).
+std::string WriteInput(const std::uint8_t* data, std::size_t size) {
+  char path[] = "/tmp/kfXXXXXX";
+  const int fd = mkstemp(path);
   Require(fd >= 0, "the input file can be written");
   std::size_t done = 0;
   while (done < size) {
@@ -54,6 +35,7 @@ void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t s
     done += static_cast<std::size_t>(n);
   }
   close(fd);
+  return path;
 }
 
 // The lines that the rules give, and whether a line ran past the longest.
@@ -131,8 +113,7 @@ void CheckEachLine(const std::vector<Text>& lines, std::size_t input_size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvrn;
   using namespace kelvrn::fuzz;
-  const std::string& path = Scratch().path;
-  WriteInput(path, data, size);
+  const std::string path = WriteInput(data, size);
 
   try {
     OpenFile(path, 1, kDefaultRecordLength, OpenMode::kRead);
@@ -161,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A failed ReadLine leaves the channel open; close it as the end of the
   // run would.
   CloseFile(1);
+  unlink(path.c_str());
 
   CheckEachLine(lines, size);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
