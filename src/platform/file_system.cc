@@ -33,8 +33,7 @@ constexpr int kPendingSlots = 256;
 char* volatile pending_paths[kPendingSlots] = {};
 
 void UnlinkPendingTemporaries() {
-  for (int i = 0; i < kPendingSlots; ++i) {
-    const char* path = pending_paths[i];
+  for (const char* path : pending_paths) {
     if (path != nullptr) unlink(path);
   }
 }
@@ -96,7 +95,14 @@ std::string FollowLinks(const std::string& path) {
       RaiseFileError(ENAMETOOLONG, FileRequest::kOpenForWriting);
     }
     const std::string link(target, static_cast<std::size_t>(length));
-    current = link[0] == '/' ? link : DirectoryOf(current) + "/" + link;
+    if (link[0] == '/') {
+      current = link;
+    } else {
+      std::string next = DirectoryOf(current);
+      next += '/';
+      next += link;
+      current = std::move(next);
+    }
   }
 }
 
@@ -316,10 +322,11 @@ Replacement BeginReplacement(const std::string& path) {
 
 void CommitReplacement(Replacement& replacement) {
   int error = 0;
-  if (fchmod(replacement.handle, replacement.permission_bits) != 0) {
-    error = errno;
-  } else if (fsync(replacement.handle) != 0 && errno != EINVAL && errno != EROFS) {
-    // EINVAL and EROFS: a file system without flushing; the bytes are there.
+  // The bytes reach the disk before the new name does, so that a crash
+  // leaves the old file or the whole new one. EINVAL and EROFS from the
+  // flush: a file system without flushing; the bytes are there.
+  if (fchmod(replacement.handle, replacement.permission_bits) != 0 ||
+      (fdatasync(replacement.handle) != 0 && errno != EINVAL && errno != EROFS)) {
     error = errno;
   }
   if (error == 0) {
@@ -340,14 +347,8 @@ void CommitReplacement(Replacement& replacement) {
     AbandonReplacement(replacement);
     RaiseFileError(error, FileRequest::kClose);
   }
-  // The directory entry itself, best effort: a file system that cannot flush
-  // a directory has still renamed the file.
-  const int directory =
-      open(DirectoryOf(replacement.target_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    close(directory);
-  }
+  // The directory is not flushed: after a crash the name shows the old
+  // file or the new one, both whole.
 }
 
 void AbandonReplacement(Replacement& replacement) noexcept {

@@ -62,6 +62,18 @@ void RunSecondPart(RunState& state) {
   WriteHandOff(state);
 }
 
+// Runs one part of the sequence with the failure report as the handler of
+// its failures. True when the run is to go on at the previous-caller line.
+template <typename Part>
+bool UnderFailureReport(RunState& state, Part part) {
+  try {
+    return part();
+  } catch (const Failure&) {
+    CancelRouting();
+    return ReportFailure(state) == ReportOutcome::kResume;
+  }
+}
+
 // A failure while the failure report is itself in progress: a short message
 // on the standard error, and the prompt when a person is at the terminal.
 void ReportUncaughtFailure(const Failure& failure) {
@@ -87,27 +99,19 @@ int RunSequence(int argc, const char* const* argv, const char* const* environmen
 
   // Step 1 installs the failure report: from here on every failure ends the
   // part under way and comes to ReportFailure, which either resumes at the
-  // previous-caller line (step code 6) or ends the run with its screen.
-  bool resume_at_previous_caller = false;
+  // previous-caller line (step code 6) or ends the run with its screen. A
+  // failure raised by the report itself is not caught again.
   try {
-    try {
-      if (!RunFirstPart(state, command_line_text, environment)) {
-        ReportFailure(state);
-      } else {
-        resume_at_previous_caller = true;
-      }
-    } catch (const Failure&) {
-      CancelRouting();
-      resume_at_previous_caller = ReportFailure(state) == ReportOutcome::kResume;
-    }
-    while (resume_at_previous_caller) {
-      resume_at_previous_caller = false;
-      try {
+    bool go_on = UnderFailureReport(state, [&] {
+      if (RunFirstPart(state, command_line_text, environment)) return true;
+      ReportFailure(state);  // no home path: entered directly, with step code 1
+      return false;
+    });
+    while (go_on) {
+      go_on = UnderFailureReport(state, [&] {
         RunSecondPart(state);
-      } catch (const Failure&) {
-        CancelRouting();
-        resume_at_previous_caller = ReportFailure(state) == ReportOutcome::kResume;
-      }
+        return false;
+      });
     }
   } catch (const Failure& failure) {
     ReportUncaughtFailure(failure);

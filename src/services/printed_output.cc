@@ -111,7 +111,10 @@ bool ConsoleRedirected() { return console.redirected; }
 std::string PrintedInteger(std::int32_t value) {
   // The magnitude in 64 bits: -2147483648 has no 32-bit absolute value.
   const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string printed(1, value < 0 ? '-' : ' ');
+  printed += std::to_string(magnitude);
+  printed += ' ';
+  return printed;
 }
 
 void PrintText(const Text& text) {
@@ -133,7 +136,9 @@ void PrintLine(const Text& text) {
   }
   PutConsoleItem(console, text);
   PutConsoleLineEnd(console);
-  Flush();
+  // A terminal shows each line as it is printed; redirected output goes out
+  // in one write at the end of the run.
+  if (!console.redirected) Flush();
 }
 
 void PrintIntegerLine(std::int32_t value) { PrintLine(PrintedInteger(value)); }

@@ -213,8 +213,8 @@ Text ReadLine(int channel) {
   int byte = NextByte(open);
   if (byte == kNoByte) Raise(FailureKind::kInputPastEndOfFile);
   Text line;
-  bool after_line_feed = false;  // a carriage return here stays in the line
   try {
+    bool after_line_feed = false;  // a carriage return here stays in the line
     for (;;) {
       if (byte == '\r' && !after_line_feed) {
         const int following = NextByte(open);

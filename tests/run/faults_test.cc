@@ -33,9 +33,12 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// A user record with the name field (bytes 1 to 31) holding the name, cut
+// to the field's width.
 std::string Record(const std::string& name) {
   std::string record(512, '\0');
-  record.replace(1, name.size(), name);
+  const std::string field = name.substr(0, 31);
+  record.replace(1, field.size(), field);
   return record;
 }
 
@@ -125,7 +128,8 @@ TEST(Faults, TerminationSignalsLeaveTheOldOrTheNewHandOffFile) {
     TempDir dir;
     MakeHost(dir.path(), first_name);
     const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
-    const std::string new_file = first_name + " SMITH\r\n 2 \r\n" + Upper(dir.path()) +
+    // A name longer than the name field matches no record: two records, so 3.
+    const std::string new_file = first_name + " SMITH\r\n 3 \r\n" + Upper(dir.path()) +
                                  "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n";
     const ProgramRun run = RunAndSignal(dir.path(), signal_number);
     EXPECT_EQ(run.end_signal, signal_number);
