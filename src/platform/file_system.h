@@ -131,9 +131,8 @@ struct Replacement {
 // remove the temporary file before they end the run.
 Replacement BeginReplacement(const std::string& path);
 
-// Gives the temporary file its permission bits, flushes it to the disk,
-// closes it and renames it over the target, then flushes the directory
-// (that last step as far as the system allows). On any failure the
+// Gives the temporary file its permission bits, flushes its data to the
+// disk, closes it and renames it over the target. On any failure the
 // temporary file is removed, the target is left as it was, and the failure
 // is raised. Either way the replacement is finished.
 void CommitReplacement(Replacement& replacement);

@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,7 +8,7 @@
 namespace kelvrn::platform {
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGTERM, SIGHUP};
+constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE, SIGTERM, SIGHUP};
 constexpr int kGuardCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0]);
 
 struct sigaction saved_actions[kGuardCount];
@@ -60,22 +59,6 @@ std::string EnvironmentValue(const char* const* environment, const std::string& 
     }
   }
   return std::string();
-}
-
-void WaitForKeyIfInteractive(const char* prompt) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return;
-  (void)!write(STDOUT_FILENO, prompt, std::strlen(prompt));
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);  // TCSAFLUSH discards keys typed before
-  char key = 0;
-  (void)!read(STDIN_FILENO, &key, 1);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  (void)!write(STDOUT_FILENO, "\r\n", 2);
 }
 
 void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {

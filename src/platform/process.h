@@ -15,11 +15,6 @@ std::string CommandLineText(int argc, const char* const* argv);
 // upper case and all), unchanged; empty when there is none.
 std::string EnvironmentValue(const char* const* environment, const std::string& name);
 
-// When standard input and standard output are both the terminal: shows the
-// prompt, discards keys typed before it, and waits for one key. Otherwise
-// does nothing.
-void WaitForKeyIfInteractive(const char* prompt);
-
 // A clean-up run when SIGTERM or SIGHUP ends the run. It is called from the
 // signal handler, so it must only use async-signal-safe calls.
 using SignalCleanup = void (*)();
@@ -30,7 +25,8 @@ void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup);
 
 // From the start to the end of the run: SIGINT and SIGQUIT (the terminal's
 // break keys) do not interrupt it, SIGXFSZ does not kill it (a refused write
-// is reported as a failure instead), and SIGTERM and SIGHUP run the clean-ups
+// is reported as a failure instead), SIGPIPE does not kill it (a write to a
+// reader that has gone is ignored), and SIGTERM and SIGHUP run the clean-ups
 // and then end the process as that signal ends it.
 void BeginSignalGuard();
 

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -251,26 +253,51 @@ bool ParseCursorReport(const std::string& bytes, int& row, int& column) {
   return false;
 }
 
+// Sets the terminal's input on fd to hand over bytes without waiting for a
+// line and without echo (`min_bytes` as VMIN), the old mode kept for
+// LeaveKeyMode and for the signal clean-up. `how` is TCSANOW, or TCSAFLUSH
+// to discard what was typed before. False when the mode cannot be changed.
+bool EnterKeyMode(int fd, cc_t min_bytes, int how) {
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return false;
+  saved_input_mode = mode;
+  input_mode_fd = fd;
+  // The mode is complete before the handler may use it.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  input_mode_changed = 1;
+  termios raw = mode;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = min_bytes;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(fd, how, &raw) == 0;
+}
+
+void LeaveKeyMode() {
+  tcsetattr(input_mode_fd, TCSANOW, &saved_input_mode);
+  input_mode_changed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// True when bytes wait to be read on fd: keys typed ahead, which belong to
+// whatever runs after this program.
+bool InputWaiting(int fd) {
+  int waiting = 0;
+  return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 // Asks the terminal for its cursor position and waits a short time for the
 // answer, with the terminal's input set to hand over bytes at once and not
-// echo them; the input mode is restored before it returns.
+// echo them; the input mode is restored before it returns. When keys typed
+// ahead are waiting, it does not ask: reading the answer would take them.
 bool AskCursorPosition(int& row, int& column) {
   bool opened = false;
   const int fd = AnswerDescriptor(opened);
   if (fd < 0) return false;
   bool answered = false;
-  termios mode{};
   // Only the foreground job may change the mode and read: a background job
   // would be stopped for it.
-  if (tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &mode) == 0) {
-    saved_input_mode = mode;
-    input_mode_fd = fd;
-    input_mode_changed = 1;
-    termios raw = mode;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &raw) == 0 && write(fd, "\x1b[6n", 4) == 4) {
+  if (tcgetpgrp(fd) == getpgrp()) {
+    if (EnterKeyMode(fd, 0, TCSANOW) && !InputWaiting(fd) && write(fd, "\x1b[6n", 4) == 4) {
       std::string bytes;
       const long long deadline = NowMilliseconds() + kAnswerMilliseconds;
       while (!answered && bytes.size() < 256) {
@@ -288,8 +315,7 @@ bool AskCursorPosition(int& row, int& column) {
         answered = ParseCursorReport(bytes, row, column);
       }
     }
-    tcsetattr(fd, TCSANOW, &mode);
-    input_mode_changed = 0;
+    if (input_mode_changed != 0) LeaveKeyMode();
   }
   if (opened) close(fd);
   return answered;
@@ -450,9 +476,22 @@ TerminalStart StartTerminal() {
 
 void EndTerminal() { cleanup_armed = 0; }
 
+void WaitForKeyIfInteractive(const char* prompt) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return;
+  (void)!write(STDOUT_FILENO, prompt, std::strlen(prompt));
+  SetSignalCleanup(CleanupSlot::kTerminal, CleanUpTerminalAfterSignal);
+  if (EnterKeyMode(STDIN_FILENO, 1, TCSAFLUSH)) {
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  if (input_mode_changed != 0) LeaveKeyMode();
+  (void)!write(STDOUT_FILENO, "\r\n", 2);
+}
+
 void CleanUpTerminalAfterSignal() {
-  if (cleanup_armed == 0) return;
   if (input_mode_changed != 0) tcsetattr(input_mode_fd, TCSANOW, &saved_input_mode);
+  if (cleanup_armed == 0) return;
   (void)!write(STDOUT_FILENO, kSignalRestore, sizeof(kSignalRestore) - 1);
 }
 

@@ -102,11 +102,17 @@ TerminalStart StartTerminal();
 // disarmed.
 void EndTerminal();
 
+// When standard input and standard output are both the terminal: shows the
+// prompt, discards keys typed before it, and waits for one key, the input
+// mode restored afterwards (and by the signal clean-up should a signal end
+// the wait). Otherwise does nothing.
+void WaitForKeyIfInteractive(const char* prompt);
+
 // What the signal clean-up does, for the signal handler only: ends any
 // sequence cut short, the terminal's own colours, the whole screen as
 // scrolling region with the cursor kept where it is, the cursor visible,
 // and the input mode restored if it is changed at that moment. Only
-// async-signal-safe calls; does nothing unless armed.
+// async-signal-safe calls; the screen is left alone unless armed.
 void CleanUpTerminalAfterSignal();
 
 }  // namespace kelvrn::platform

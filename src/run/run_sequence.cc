@@ -1,12 +1,15 @@
 #include "run/run_sequence.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "handoff/hand_off_file.h"
 #include "host/caller_file.h"
 #include "host/configuration_file.h"
 #include "host/user_control_file.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "run/failure_report.h"
 #include "run/run_state.h"
 #include "run/screen_texts.h"
@@ -63,23 +66,36 @@ void RunSecondPart(RunState& state) {
 }
 
 // Runs one part of the sequence with the failure report as the handler of
-// its failures. True when the run is to go on at the previous-caller line.
+// its failures (memory running out is the out-of-memory failure). True when
+// the run is to go on at the previous-caller line.
+//
+// After the resume the step code still says 6 until the hand-off file is
+// opened for writing. A failure in the lines printed meanwhile (a home path
+// too long for the output line) would resume there for ever; with
+// may_resume false it shows the general failure screen instead.
 template <typename Part>
-bool UnderFailureReport(RunState& state, Part part) {
+bool UnderFailureReport(RunState& state, bool may_resume, Part part) {
   try {
-    return part();
+    try {
+      return part();
+    } catch (const std::bad_alloc&) {
+      throw Failure(FailureKind::kOutOfMemory);
+    }
   } catch (const Failure&) {
     CancelRouting();
+    if (!may_resume && state.step_code == kOpeningHandOffForReading) {
+      state.step_code = kNoOpenUnderWay;
+    }
     return ReportFailure(state) == ReportOutcome::kResume;
   }
 }
 
 // A failure while the failure report is itself in progress: a short message
 // on the standard error, and the prompt when a person is at the terminal.
-void ReportUncaughtFailure(const Failure& failure) {
+void ReportUncaughtFailure(const char* failure) {
   CancelRouting();
   EndConsole();
-  std::fprintf(stderr, "kelvrn: %s while reporting a failure\n", failure.what());
+  std::fprintf(stderr, "kelvrn: %s while reporting a failure\n", failure);
   std::fflush(stderr);
   platform::WaitForKeyIfInteractive("Hit any key to return to system");
 }
@@ -102,19 +118,23 @@ int RunSequence(int argc, const char* const* argv, const char* const* environmen
   // previous-caller line (step code 6) or ends the run with its screen. A
   // failure raised by the report itself is not caught again.
   try {
-    bool go_on = UnderFailureReport(state, [&] {
-      if (RunFirstPart(state, command_line_text, environment)) return true;
-      ReportFailure(state);  // no home path: entered directly, with step code 1
-      return false;
+    bool no_home_path = false;
+    const bool go_on = UnderFailureReport(state, true, [&] {
+      no_home_path = !RunFirstPart(state, command_line_text, environment);
+      return !no_home_path;
     });
-    while (go_on) {
-      go_on = UnderFailureReport(state, [&] {
+    if (no_home_path) {
+      ReportFailure(state);  // entered directly with step code 1: no failure under way
+    } else if (go_on) {
+      UnderFailureReport(state, false, [&] {
         RunSecondPart(state);
         return false;
       });
     }
   } catch (const Failure& failure) {
-    ReportUncaughtFailure(failure);
+    ReportUncaughtFailure(failure.what());
+  } catch (const std::exception& failure) {
+    ReportUncaughtFailure(failure.what());
   }
 
   // Step 19: every open file closed, pending output written, nothing more

@@ -295,6 +295,14 @@ void CloseFile(int channel) {
 
 void CloseAllFiles() {
   for (int channel = 1; channel <= kHighestChannel; ++channel) {
+    FileChannel* open = OpenChannel(channel);
+    if (open == nullptr) continue;
+    if (open->mode == OpenMode::kWrite) {
+      // Still open at the end means a failure cut its lines short: the new
+      // file is dropped, so that the old one is never replaced by a part.
+      DropWriteChannel(*open);
+      continue;
+    }
     try {
       CloseFile(channel);
     } catch (const std::exception&) {

@@ -67,8 +67,9 @@ void WriteBytes(int channel, std::string_view bytes);
 // write fails; the failure is raised afterwards.
 void CloseFile(int channel);
 
-// Closes every open channel as CloseFile does, raising nothing (end of the
-// run).
+// Closes every open channel, raising nothing (the end of the run). A Write
+// channel still open then was cut short by a failure: its new file is
+// dropped and the old file stays as it was.
 void CloseAllFiles();
 
 // The length in bytes that the file open on the channel has now; the

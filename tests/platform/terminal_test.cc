@@ -423,6 +423,9 @@ class TmuxPane {
 
   std::string Styled() { return Tmux("capture-pane -p -e -t kelvrn"); }
 
+  // Types the keys into the pane, then Enter.
+  void Type(const std::string& keys) { Tmux("send-keys -t kelvrn " + Quoted(keys) + " Enter"); }
+
   // A tmux format of the pane, e.g. "#{cursor_y}".
   std::string Format(const std::string& format) {
     std::string value = Tmux("display-message -p -t kelvrn " + Quoted(format));
@@ -525,6 +528,21 @@ TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
   EXPECT_EQ(rows[23], "40");
   EXPECT_EQ(rows[24], "");  // BOTTOM scrolled away with the rest
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 24");
+  ExpectTerminalUsable(pane);
+}
+
+TEST(InTmux, KeysTypedAheadStayForTheShell) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir host;
+  MakeHost(host);
+  // Keys typed while the command before is still running belong to what
+  // comes after the program: the cursor query must not read them away.
+  TmuxPane pane("sleep 1; " + ProgramOn(host) + "; read line; echo \"got:$line\"");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane.Type("TYPEAHEAD");
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "got:TYPEAHEAD"), rows.end());
   ExpectTerminalUsable(pane);
 }
 

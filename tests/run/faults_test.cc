@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -98,13 +97,14 @@ std::string CodeLine(const ProgramRun& run) {
 }
 
 // Runs the program on a host whose caller name of 6,000 bytes makes more
-// output than the one-page pipe holds, so that it is still running when the
-// signal comes.
+// output than the one-page pipe holds, and sends the signal once the output
+// has begun: the program is then blocked writing the rest, at the end of
+// the run, with the signal guard still in force.
 ProgramRun RunAndSignal(const std::string& home, int signal_number) {
   ProgramOptions options;
   options.arguments = {home};
   testing::StartedProgram program = testing::StartProgram(options);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  testing::WaitForOutput(program);
   testing::SignalProgram(program, signal_number);
   return testing::FinishProgram(program);
 }
@@ -122,22 +122,38 @@ TEST(Faults, BreakKeysDoNotInterruptTheRun) {
   }
 }
 
-TEST(Faults, TerminationSignalsLeaveTheOldOrTheNewHandOffFile) {
+TEST(Faults, TerminationSignalsEndTheRunAsTheyEndATool) {
   const std::string first_name(6000, 'A');
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     TempDir dir;
     MakeHost(dir.path(), first_name);
-    const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
     // A name longer than the name field matches no record: two records, so 3.
     const std::string new_file = first_name + " SMITH\r\n 3 \r\n" + Upper(dir.path()) +
                                  "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n";
     const ProgramRun run = RunAndSignal(dir.path(), signal_number);
+    // Ended by the signal, with the terminal's and the files' clean-ups run
+    // (a signal during the writing itself is in the file channels' tests):
+    // the hand-off file is the whole new one and nothing else is left.
     EXPECT_EQ(run.end_signal, signal_number);
-    const std::string after = ReadBytes(dir.File("kelvrn.dat"));
-    EXPECT_TRUE(after == old_file || after == new_file) << after.size() << " bytes";
+    EXPECT_EQ(run.exit_status, -1);
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), new_file);
     EXPECT_EQ(testing::DirectoryEntries(dir.path()),
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
   }
+}
+
+TEST(Faults, AReaderThatHasGoneIsIgnored) {
+  TempDir dir;
+  MakeHost(dir.path(), "ANNA");
+  ProgramOptions options;
+  options.arguments = {dir.path()};
+  testing::StartedProgram program = testing::StartProgram(options);
+  close(program.output_pipe);  // as `kelvrn DIR | true` does
+  program.output_pipe = -1;
+  const ProgramRun run = testing::FinishProgram(program);
+  EXPECT_EQ(run.end_signal, 0);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
 TEST(Faults, NoFreeFileDescriptors) {

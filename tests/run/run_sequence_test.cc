@@ -306,6 +306,27 @@ TEST(WholeRun, AFailedWriteLeavesTheOldHandOffFile) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST(WholeRun, AHomePathTooLongForTheOutputLineEndsTheRun) {
+  // A home path that resolves to a short directory but is too long to join
+  // with the output label: after the resume with "Mr. Nobody..." the output
+  // line fails, which must end the run rather than resume again.
+  TempDir dir;
+  CopyExample(dir.path());
+  std::filesystem::remove(dir.File("kelvrn.dat"));
+  std::string home = dir.path();
+  while (home.size() < 32740) home += "/.";
+  const ProgramRun run = RunKelvrn({home});
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string upper = Upper(home);
+  EXPECT_EQ(run.output, kBanner + ReportLine(" The GTPATH is ................ : ", upper) +
+                            ReportLine(" The Caller online is ......... : ", "MARY JONES") +
+                            ReportLine(" The LANPATH is ............... : ", "") +
+                            " The Caller's RECORD NUMBER is  : 11 \r\n" +
+                            ReportLine(" The Previous caller online was : ", "Mr. Nobody...") +
+                            "\r\n" + FailureScreen(""));
+  EXPECT_FALSE(Exists(dir.File("kelvrn.dat")));
+}
+
 TEST(ResolveHomePath, CommandLineWinsOverGtpath) {
   const char* environment[] = {"GTPATH=c:\\gt", nullptr};
   EXPECT_EQ(ResolveHomePath("C:\\BBS", environment), "C:\\BBS");

@@ -384,7 +384,8 @@ TEST_F(TextFiles, WriteReplacesTheWholeFile) {
     EXPECT_EQ(ReadBytes(dir_.File(file)), "") << file;
   }
   CloseFile(1);  // closing a free channel does nothing
-  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), (std::vector<std::string>{"kelvrn.dat", "new.dat"}));
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()),
+            (std::vector<std::string>{"kelvrn.dat", "new.dat"}));
 }
 
 TEST_F(TextFiles, AFileThatCannotBeReplacedAtTheClose) {
@@ -525,13 +526,18 @@ TEST_F(TextFiles, TerminationRemovesThePendingFile) {
   }
 }
 
-TEST_F(TextFiles, CloseAllFilesWritesWhatIsPending) {
+TEST_F(TextFiles, CloseAllFilesDropsAWriteCutShort) {
   WriteFile(dir_.File("in.txt"), "A\r\n");
+  WriteFile(dir_.File("out.dat"), "OLD\r\n");
   OpenFile(DosName(dir_, "in.txt"), 1, kDefaultRecordLength, OpenMode::kRead);
   OpenFile(DosName(dir_, "out.dat"), 255, kDefaultRecordLength, OpenMode::kWrite);
   WriteBytes(255, "PENDING\r\n");
   CloseAllFiles();
-  EXPECT_EQ(ReadBytes(dir_.File("out.dat")), "PENDING\r\n");
+  // A Write channel still open at the end of the run was cut short by a
+  // failure: the old file stays, and no new file is left behind.
+  EXPECT_EQ(ReadBytes(dir_.File("out.dat")), "OLD\r\n");
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()),
+            (std::vector<std::string>{"in.txt", "out.dat"}));
   EXPECT_EQ(KindOf([] { ReadLine(1); }), "bad file name or number");
   // Every channel is free again.
   OpenFile(DosName(dir_, "in.txt"), 1, kDefaultRecordLength, OpenMode::kRead);

@@ -137,7 +137,7 @@ struct Arguments {
 
 void Wait(int pid, ProgramRun& run) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.end_signal = WTERMSIG(status);
@@ -146,6 +146,7 @@ void Wait(int pid, ProgramRun& run) {
 // Everything until the writing end closes; closes the reading end.
 std::string ReadToEnd(int fd) {
   std::string bytes;
+  if (fd < 0) return bytes;
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -198,9 +199,18 @@ void SignalProgram(const StartedProgram& program, int signal_number) {
   kill(program.pid, signal_number);
 }
 
+void WaitForOutput(StartedProgram& program) {
+  char byte = 0;
+  ssize_t n = 0;
+  do {
+    n = read(program.output_pipe, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1) program.early_output += byte;
+}
+
 ProgramRun FinishProgram(StartedProgram& program) {
   ProgramRun run;
-  run.output = ReadToEnd(program.output_pipe);
+  run.output = program.early_output + ReadToEnd(program.output_pipe);
   Wait(program.pid, run);
   run.errors = ReadBytes(program.errors_path);
   delete program.capture;

@@ -60,14 +60,19 @@ ProgramRun RunProgram(const ProgramOptions& options);
 
 // A program started with its standard output on a pipe of one page, so
 // that it blocks in a write once it has more to say than the pipe holds and
-// nobody reads: a test can then act on it mid-run.
+// nobody reads: a test can then act on it while it runs.
 struct StartedProgram {
   int pid = -1;
-  int output_pipe = -1;  // the reading end
+  int output_pipe = -1;      // the reading end
+  std::string early_output;  // what WaitForOutput has read
   std::string errors_path;
   TempDir* capture = nullptr;
 };
 StartedProgram StartProgram(const ProgramOptions& options);
+
+// Waits until the program has written its first byte (redirected output
+// goes out at the end of the run, after the hand-off file is written).
+void WaitForOutput(StartedProgram& program);
 
 // Sends the signal to a started program.
 void SignalProgram(const StartedProgram& program, int signal_number);
