@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "services/failure.h"
 
@@ -17,8 +18,6 @@ constexpr std::string_view kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "CO
 
 // Bytes that DOS refuses anywhere in a name (the drive's colon aside).
 constexpr std::string_view kRefusedBytes = "\"+,:;<=>[]|";
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -119,9 +118,9 @@ std::string FoundName::Path() const {
   return entry.empty() ? directory : JoinEntry(directory, entry);
 }
 
-FoundName FindDosName(const NameParts& parts, const DirectoryView& view) {
+FoundName FindDosName(const NameParts& parts, const DirectoryView& view, const std::string& start) {
   FoundName found;
-  found.directory.assign(1, '/');
+  found.directory = start;
   found.exists = true;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < parts.size(); ++i) {

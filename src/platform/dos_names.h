@@ -77,8 +77,10 @@ struct FoundName {
 };
 
 // Step 2 above. A directory that cannot be listed (permission to search it
-// but not to read it) still finds entries spelled exactly.
-FoundName FindDosName(const NameParts& parts, const DirectoryView& view);
+// but not to read it) still finds entries spelled exactly. The search starts
+// at `start`, a directory already found for the parts above `parts`.
+FoundName FindDosName(const NameParts& parts, const DirectoryView& view,
+                      const std::string& start = "/");
 
 // True when a and b are equal but for the case of ASCII letters.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace kelvrn::platform {
 namespace {
 
@@ -43,11 +45,7 @@ std::string CommandLineText(int argc, const char* const* argv) {
   std::size_t start = 0;
   while (start < joined.size() && joined[start] == ' ') ++start;
   std::string text;
-  for (std::size_t i = start; i < joined.size(); ++i) {
-    char c = joined[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    text += c;
-  }
+  for (std::size_t i = start; i < joined.size(); ++i) text += UpperAscii(joined[i]);
   return text;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/process.h"
 
 namespace kelvrn::platform {
@@ -117,7 +118,7 @@ std::string CodesetKey(std::string_view codeset) {
   std::string key;
   for (const char c : codeset) {
     if (c == '-' || c == '_') continue;
-    key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    key += UpperAscii(c);
   }
   return key;
 }
