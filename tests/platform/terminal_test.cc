@@ -30,6 +30,7 @@ namespace kelvrn::platform {
 namespace {
 
 using kelvrn::testing::TempDir;
+using kelvrn::testing::Upper;
 
 std::string Utf8Of(const char* text) { return text; }
 
@@ -374,11 +375,6 @@ std::string Shell(const std::string& command) {
 }
 
 bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A detached 80 x 25 pane on a tmux server of its own (its socket in a
 // scratch dir), running a shell script; the server goes with the object.

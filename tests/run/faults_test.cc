@@ -25,26 +25,14 @@ using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::Upper;
+using testing::UserRecord;
 using testing::WriteBytes;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// A user record with the name field (bytes 1 to 31) holding the name, cut
-// to the field's width.
-std::string Record(const std::string& name) {
-  std::string record(512, '\0');
-  const std::string field = name.substr(0, 31);
-  record.replace(1, field.size(), field);
-  return record;
-}
 
 void MakeHost(const std::string& dir, const std::string& first_name) {
   WriteBytes(dir + "/gtuser.bbs", "1 " + first_name + " SMITH A B C D 1 2 E\r\n");
   WriteBytes(dir + "/gt.cnf", "WF 1\r\nFG 2\r\n");
-  WriteBytes(dir + "/_user.ctl", Record("SOMEONE") + Record(first_name + " SMITH"));
+  WriteBytes(dir + "/_user.ctl", UserRecord("SOMEONE") + UserRecord(first_name + " SMITH"));
   WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
 }
 
@@ -248,9 +236,9 @@ TEST(Faults, UserControlFileShortenedDuringTheSearch) {
   TempDir dir;
   MakeHost(dir.path(), "ANNA");
   std::string full;
-  for (int i = 1; i < 1500; ++i) full += Record("SOMEONE");
-  full += Record("ANNA SMITH");
-  for (int i = 1500; i < 2000; ++i) full += Record("SOMEONE");
+  for (int i = 1; i < 1500; ++i) full += UserRecord("SOMEONE");
+  full += UserRecord("ANNA SMITH");
+  for (int i = 1500; i < 2000; ++i) full += UserRecord("SOMEONE");
   std::atomic<bool> stop{false};
   std::thread host([&] {
     for (int i = 0; !stop; ++i) {

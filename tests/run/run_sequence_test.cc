@@ -22,6 +22,8 @@ using testing::ProgramRun;
 using testing::ReadBytes;
 using testing::RunProgram;
 using testing::TempDir;
+using testing::Upper;
+using testing::UserRecord;
 using testing::WriteBytes;
 
 const std::string kBanner =
@@ -30,11 +32,6 @@ const std::string kBanner =
     std::string(60, '\xC4') + "\xBD\r\n";
 
 const std::string kCallerLine = "12 MARY JONES 555-0142 TARNWICK ANSI 19:42 60 1200 Y\r\n";
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A report line: the 34-byte label, then the value; a value that does not fit
 // in the 46 columns left on the 80-column line starts a line of its own.
@@ -50,12 +47,6 @@ void CopyExample(const std::string& dir) {
   for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
     WriteBytes(dir + "/" + name, ReadBytes(testing::SourcePath(std::string("examples/") + name)));
   }
-}
-
-std::string Record(const std::string& name) {
-  std::string record(512, '\0');
-  record.replace(1, name.size(), name);
-  return record;
 }
 
 std::string FullReport(const std::string& home, const std::string& caller,
@@ -239,7 +230,7 @@ TEST(WholeRun, LanPathRule) {
   CopyExample(dir.path());
   const std::string lan = dir.File("lan");
   std::filesystem::create_directory(lan);
-  WriteBytes(lan + "/_user.ctl", Record("X") + Record("MARY JONES"));
+  WriteBytes(lan + "/_user.ctl", UserRecord("X") + UserRecord("MARY JONES"));
   WriteBytes(dir.File("gt.cnf"), "LR " + lan + "\r\nWF 3\r\n");
 
   const ProgramRun run = RunKelvrn({dir.path()});

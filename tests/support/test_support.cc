@@ -66,6 +66,20 @@ std::string ReadBytes(const std::string& path) {
   return content.str();
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string UserRecord(const std::string& name) {
+  std::string record(512, '\0');
+  const std::string field = name.substr(0, 31);
+  record.replace(1, field.size(), field);
+  return record;
+}
+
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

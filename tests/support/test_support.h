@@ -36,6 +36,13 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
+// The text with a to z in upper case, as the program makes its command line.
+std::string Upper(std::string text);
+
+// A 512-byte user record: zeros, with the name (cut to 31 bytes) in the name
+// field, bytes 1 to 31.
+std::string UserRecord(const std::string& name);
+
 // The names in a directory, sorted.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
 
