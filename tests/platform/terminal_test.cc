@@ -331,20 +331,28 @@ TEST(OnAPseudoTerminal, NoAnswerToTheCursorReportMeansTheLastRow) {
 
 TEST(OnAPseudoTerminal, TerminationDuringTheCursorReportLeavesTheTerminalUsable) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
-    PtyProgram program({"LANG=C.UTF-8"});
-    ASSERT_TRUE(program.ReadUntil(kCursorQuery));
-    // The program waits for the answer with echo and line editing off.
-    program.Signal(signal_number);
-    const int status = program.Finish();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
-    const termios mode = program.Mode();
-    EXPECT_NE(mode.c_lflag & ICANON, 0u) << signal_number;
-    EXPECT_NE(mode.c_lflag & ECHO, 0u) << signal_number;
-    const std::string after = program.output().substr(program.output().find(kCursorQuery) + 4);
-    EXPECT_NE(after.find("\x1b[0m"), std::string::npos) << signal_number;
-    EXPECT_NE(after.find("\x1b[r"), std::string::npos) << signal_number;
-    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << signal_number;
+    // The signal must come within the program's short wait for the answer;
+    // on a busy machine the test may be too late, and the run then ends on
+    // its own, so it is tried a few times.
+    bool signalled = false;
+    for (int attempt = 0; attempt < 5 && !signalled; ++attempt) {
+      PtyProgram program({"LANG=C.UTF-8"});
+      ASSERT_TRUE(program.ReadUntil(kCursorQuery));
+      // The program waits for the answer with echo and line editing off.
+      program.Signal(signal_number);
+      const int status = program.Finish();
+      if (!WIFSIGNALED(status)) continue;
+      signalled = true;
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+      const termios mode = program.Mode();
+      EXPECT_NE(mode.c_lflag & ICANON, 0u) << signal_number;
+      EXPECT_NE(mode.c_lflag & ECHO, 0u) << signal_number;
+      const std::string after = program.output().substr(program.output().find(kCursorQuery) + 4);
+      EXPECT_NE(after.find("\x1b[0m"), std::string::npos) << signal_number;
+      EXPECT_NE(after.find("\x1b[r"), std::string::npos) << signal_number;
+      EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << signal_number;
+    }
+    EXPECT_TRUE(signalled) << "the signal never came within the wait for the answer";
   }
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvrn::testing {
 
@@ -179,7 +180,7 @@ std::string ReadToEnd(int fd) {
 // it block in a write once it has more to say than a page.
 StartedProgram Start(const ProgramOptions& options, bool small_pipe) {
   StartedProgram program;
-  program.capture = new TempDir();
+  program.capture = std::make_unique<TempDir>();
   program.errors_path = program.capture->File("stderr");
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
@@ -213,6 +214,22 @@ void SignalProgram(const StartedProgram& program, int signal_number) {
   kill(program.pid, signal_number);
 }
 
+StartedProgram::StartedProgram(StartedProgram&& other) noexcept
+    : pid(std::exchange(other.pid, -1)),
+      output_pipe(std::exchange(other.output_pipe, -1)),
+      early_output(std::move(other.early_output)),
+      errors_path(std::move(other.errors_path)),
+      capture(std::move(other.capture)) {}
+
+StartedProgram::~StartedProgram() {
+  if (output_pipe >= 0) close(output_pipe);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 void WaitForOutput(StartedProgram& program) {
   char byte = 0;
   ssize_t n = 0;
@@ -227,8 +244,9 @@ ProgramRun FinishProgram(StartedProgram& program) {
   run.output = program.early_output + ReadToEnd(program.output_pipe);
   Wait(program.pid, run);
   run.errors = ReadBytes(program.errors_path);
-  delete program.capture;
-  program.capture = nullptr;
+  program.pid = -1;
+  program.output_pipe = -1;
+  program.capture.reset();
   return run;
 }
 

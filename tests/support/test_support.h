@@ -3,6 +3,7 @@
 #ifndef KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,17 @@ ProgramRun RunProgram(const ProgramOptions& options);
 // that it blocks in a write once it has more to say than the pipe holds and
 // nobody reads: a test can then act on it while it runs.
 struct StartedProgram {
+  StartedProgram() = default;
+  StartedProgram(StartedProgram&& other) noexcept;
+  StartedProgram& operator=(StartedProgram&&) = delete;
+  // A program that FinishProgram has not waited for is killed and waited for.
+  ~StartedProgram();
+
   int pid = -1;
   int output_pipe = -1;      // the reading end
   std::string early_output;  // what WaitForOutput has read
   std::string errors_path;
-  TempDir* capture = nullptr;
+  std::unique_ptr<TempDir> capture;
 };
 StartedProgram StartProgram(const ProgramOptions& options);
 
