@@ -4,30 +4,54 @@ namespace kelvrn {
 
 const char* FailureKindName(FailureKind kind) {
   switch (kind) {
-    case FailureKind::kIllegalArgument: return "illegal argument";
-    case FailureKind::kOutOfMemory: return "out of memory";
-    case FailureKind::kOverflow: return "overflow";
-    case FailureKind::kTypeMismatch: return "type mismatch";
-    case FailureKind::kBadFileNameOrNumber: return "bad file name or number";
-    case FailureKind::kBadFileName: return "bad file name";
-    case FailureKind::kDeviceUnavailable: return "device unavailable";
-    case FailureKind::kFileAlreadyOpen: return "file already open";
-    case FailureKind::kAdvancedFeatureUnavailable: return "advanced feature unavailable";
-    case FailureKind::kPathNotFound: return "path not found";
-    case FailureKind::kPermissionDenied: return "permission denied";
-    case FailureKind::kPathFileAccessError: return "path/file access error";
-    case FailureKind::kFileNotFound: return "file not found";
-    case FailureKind::kTooManyFiles: return "too many files";
-    case FailureKind::kInputPastEndOfFile: return "input past end of file";
-    case FailureKind::kBadFileMode: return "bad file mode";
-    case FailureKind::kDiskFull: return "disk full";
-    case FailureKind::kDiskNotReady: return "disk not ready";
-    case FailureKind::kDiskMediaError: return "disk-media error";
-    case FailureKind::kDeviceFault: return "device fault";
-    case FailureKind::kDeviceTimeout: return "device timeout";
-    case FailureKind::kDeviceIoError: return "device I/O error";
-    case FailureKind::kBadRecordNumber: return "bad record number";
-    case FailureKind::kBadRecordLength: return "bad record length";
+    case FailureKind::kIllegalArgument:
+      return "illegal argument";
+    case FailureKind::kOutOfMemory:
+      return "out of memory";
+    case FailureKind::kOverflow:
+      return "overflow";
+    case FailureKind::kTypeMismatch:
+      return "type mismatch";
+    case FailureKind::kBadFileNameOrNumber:
+      return "bad file name or number";
+    case FailureKind::kBadFileName:
+      return "bad file name";
+    case FailureKind::kDeviceUnavailable:
+      return "device unavailable";
+    case FailureKind::kFileAlreadyOpen:
+      return "file already open";
+    case FailureKind::kAdvancedFeatureUnavailable:
+      return "advanced feature unavailable";
+    case FailureKind::kPathNotFound:
+      return "path not found";
+    case FailureKind::kPermissionDenied:
+      return "permission denied";
+    case FailureKind::kPathFileAccessError:
+      return "path/file access error";
+    case FailureKind::kFileNotFound:
+      return "file not found";
+    case FailureKind::kTooManyFiles:
+      return "too many files";
+    case FailureKind::kInputPastEndOfFile:
+      return "input past end of file";
+    case FailureKind::kBadFileMode:
+      return "bad file mode";
+    case FailureKind::kDiskFull:
+      return "disk full";
+    case FailureKind::kDiskNotReady:
+      return "disk not ready";
+    case FailureKind::kDiskMediaError:
+      return "disk-media error";
+    case FailureKind::kDeviceFault:
+      return "device fault";
+    case FailureKind::kDeviceTimeout:
+      return "device timeout";
+    case FailureKind::kDeviceIoError:
+      return "device I/O error";
+    case FailureKind::kBadRecordNumber:
+      return "bad record number";
+    case FailureKind::kBadRecordLength:
+      return "bad record length";
   }
   return "unknown failure";
 }

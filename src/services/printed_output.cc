@@ -1,7 +1,7 @@
 #include "services/printed_output.h"
 
 #include <algorithm>
-#include <exception>
+#include <utility>
 
 #include "platform/terminal.h"
 #include "services/console.h"
@@ -54,23 +54,6 @@ void Flush() {
   platform::FlushTerminal(writer);
 }
 
-// Around the hand-over of a routed statement's bytes: the destination is
-// the console again when the statement ends, and also when a Failure from
-// the channel cuts it short.
-class RoutedBytes {
- public:
-  explicit RoutedBytes(bool statement_ends) : statement_ends_(statement_ends) {}
-  RoutedBytes(const RoutedBytes&) = delete;
-  RoutedBytes& operator=(const RoutedBytes&) = delete;
-  ~RoutedBytes() {
-    if (statement_ends_ || std::uncaught_exceptions() > exceptions_) routed_channel = 0;
-  }
-
- private:
-  bool statement_ends_;
-  int exceptions_ = std::uncaught_exceptions();
-};
-
 }  // namespace
 
 void StartConsole() {
@@ -119,8 +102,13 @@ std::string PrintedInteger(std::int32_t value) {
 
 void PrintText(const Text& text) {
   if (routed_channel != 0) {
-    RoutedBytes routed(false);
-    WriteBytes(routed_channel, text);
+    // A failure of the channel ends the statement: the console again.
+    try {
+      WriteBytes(routed_channel, text);
+    } catch (...) {
+      routed_channel = 0;
+      throw;
+    }
     return;
   }
   PutConsoleItem(console, text);
@@ -128,8 +116,8 @@ void PrintText(const Text& text) {
 
 void PrintLine(const Text& text) {
   if (routed_channel != 0) {
-    RoutedBytes routed(true);
-    const int channel = routed_channel;
+    // The statement ends here, whether its bytes reach the channel or not.
+    const int channel = std::exchange(routed_channel, 0);
     WriteBytes(channel, text);
     WriteBytes(channel, "\r\n");
     return;

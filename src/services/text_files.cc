@@ -14,344 +14,344 @@
 #include "services/failure.h"
 #include "services/printed_output.h"
 
-    namespace kelvrn {
-  namespace {
+namespace kelvrn {
+namespace {
 
-  constexpr int kHighestChannel = 255;
-  constexpr int kDefaultRandomRecordLength = 128;
-  constexpr int kLongestRecordLength = 32767;  // a 16-bit count
-  constexpr int kEndOfData = 0x1A;
-  constexpr int kNoByte = -1;
+constexpr int kHighestChannel = 255;
+constexpr int kDefaultRandomRecordLength = 128;
+constexpr int kLongestRecordLength = 32767;  // a 16-bit count
+constexpr int kEndOfData = 0x1A;
+constexpr int kNoByte = -1;
 
-  // One open file.
-  struct FileChannel {
-    bool open = false;
-    OpenMode mode = OpenMode::kRead;
-    int handle = -1;
-    int record_length = 0;
-    // Sequential modes: record-length bytes of the file. Reading: `filled`
-    // bytes came with the last read and `next` is the next one to take.
-    // Writing: `filled` bytes wait to be written.
-    std::vector<unsigned char> block;
-    std::size_t filled = 0;
-    std::size_t next = 0;
-    bool ended = false;  // reading: the end of the data has been met
-    // The absolute name in lower case, for the check that a file is not
-    // written through one channel while another has it open.
-    std::string folded_name;
-    platform::Replacement replacement;  // writing: the new contents of the file
-  };
+// One open file.
+struct FileChannel {
+  bool open = false;
+  OpenMode mode = OpenMode::kRead;
+  int handle = -1;
+  int record_length = 0;
+  // Sequential modes: record-length bytes of the file. Reading: `filled`
+  // bytes came with the last read and `next` is the next one to take.
+  // Writing: `filled` bytes wait to be written.
+  std::vector<unsigned char> block;
+  std::size_t filled = 0;
+  std::size_t next = 0;
+  bool ended = false;  // reading: the end of the data has been met
+  // The absolute name in lower case, for the check that a file is not
+  // written through one channel while another has it open.
+  std::string folded_name;
+  platform::Replacement replacement;  // writing: the new contents of the file
+};
 
-  FileChannel channels[kHighestChannel + 1];
+FileChannel channels[kHighestChannel + 1];
 
-  [[noreturn]] void Raise(FailureKind kind) { throw Failure(kind); }
+[[noreturn]] void Raise(FailureKind kind) { throw Failure(kind); }
 
-  // The channel when it is open; null for a free channel or a number outside
-  // 1 to 255.
-  FileChannel* OpenChannel(int channel) {
-    if (channel < 1 || channel > kHighestChannel || !channels[channel].open) return nullptr;
-    return &channels[channel];
+// The channel when it is open; null for a free channel or a number outside
+// 1 to 255.
+FileChannel* OpenChannel(int channel) {
+  if (channel < 1 || channel > kHighestChannel || !channels[channel].open) return nullptr;
+  return &channels[channel];
+}
+
+FileChannel& OpenChannelOrRaise(int channel) {
+  FileChannel* open = OpenChannel(channel);
+  if (open == nullptr) Raise(FailureKind::kBadFileNameOrNumber);
+  return *open;
+}
+
+bool IsSequentialInput(OpenMode mode) {
+  return mode == OpenMode::kReadShared || mode == OpenMode::kRead;
+}
+
+std::string Folded(std::string text) {
+  for (char& c : text) {
+    c = platform::LowerAscii(c);
   }
+  return text;
+}
 
-  FileChannel& OpenChannelOrRaise(int channel) {
-    FileChannel* open = OpenChannel(channel);
-    if (open == nullptr) Raise(FailureKind::kBadFileNameOrNumber);
-    return *open;
+platform::FileRequest RequestOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRandomReadShared:
+      return platform::FileRequest::kOpenRecords;
+    case OpenMode::kWrite:
+      return platform::FileRequest::kOpenForWriting;
+    default:
+      return platform::FileRequest::kOpenForReading;
   }
+}
 
-  bool IsSequentialInput(OpenMode mode) {
-    return mode == OpenMode::kReadShared || mode == OpenMode::kRead;
+// The directory that the last name was found in, with the parts that named
+// it: the files of a run lie in one or two directories, and a home path
+// spelled in another case would otherwise have every directory above it
+// listed again for each file.
+platform::NameParts last_directory_parts;
+std::string last_directory;
+
+platform::FoundName FindOnDisk(const platform::NameParts& parts) {
+  const platform::DirectoryView disk = platform::DiskDirectoryView();
+  const bool same_directory = !parts.empty() && !last_directory.empty() &&
+                              std::equal(last_directory_parts.begin(), last_directory_parts.end(),
+                                         parts.begin(), parts.end() - 1) &&
+                              last_directory_parts.size() == parts.size() - 1;
+  platform::FoundName found = same_directory
+                                  ? platform::FindDosName({parts.back()}, disk, last_directory)
+                                  : platform::FindDosName(parts, disk);
+  if (found.error == 0 && !parts.empty()) {
+    last_directory_parts.assign(parts.begin(), parts.end() - 1);
+    last_directory = found.directory;
   }
+  return found;
+}
 
-  std::string Folded(std::string text) {
-    for (char& c : text) {
-      c = platform::LowerAscii(c);
-    }
-    return text;
+// Step 8 of opening: finds the name on the disk and makes the mode's
+// request. Fills in the handle (and the replacement of a Write channel).
+void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& opened) {
+  const platform::FileRequest request = RequestOf(mode);
+  const platform::FoundName found = FindOnDisk(parts);
+  if (found.error != 0) Raise(platform::LookUpFailureKindOf(found.error, request));
+  switch (mode) {
+    case OpenMode::kReadShared:
+    case OpenMode::kRead:
+      opened.handle = platform::OpenRegularFile(found.Path(), false, request);
+      break;
+    case OpenMode::kRandomReadShared:
+      opened.handle = platform::OpenRegularFile(found.Path(), true, request);
+      break;
+    case OpenMode::kWrite:
+      if (found.entry.empty()) Raise(FailureKind::kPathFileAccessError);  // the root directory
+      opened.replacement = platform::BeginReplacement(found.Path());
+      opened.handle = opened.replacement.handle;
+      break;
   }
+}
 
-  platform::FileRequest RequestOf(OpenMode mode) {
-    switch (mode) {
-      case OpenMode::kRandomReadShared:
-        return platform::FileRequest::kOpenRecords;
-      case OpenMode::kWrite:
-        return platform::FileRequest::kOpenForWriting;
-      default:
-        return platform::FileRequest::kOpenForReading;
-    }
-  }
-
-  // The directory that the last name was found in, with the parts that named
-  // it: the files of a run lie in one or two directories, and a home path
-  // spelled in another case would otherwise have every directory above it
-  // listed again for each file.
-  platform::NameParts last_directory_parts;
-  std::string last_directory;
-
-  platform::FoundName FindOnDisk(const platform::NameParts& parts) {
-    const platform::DirectoryView disk = platform::DiskDirectoryView();
-    const bool same_directory = !parts.empty() && !last_directory.empty() &&
-                                std::equal(last_directory_parts.begin(), last_directory_parts.end(),
-                                           parts.begin(), parts.end() - 1) &&
-                                last_directory_parts.size() == parts.size() - 1;
-    platform::FoundName found = same_directory
-                                    ? platform::FindDosName({parts.back()}, disk, last_directory)
-                                    : platform::FindDosName(parts, disk);
-    if (found.error == 0 && !parts.empty()) {
-      last_directory_parts.assign(parts.begin(), parts.end() - 1);
-      last_directory = found.directory;
-    }
-    return found;
-  }
-
-  // Step 8 of opening: finds the name on the disk and makes the mode's
-  // request. Fills in the handle (and the replacement of a Write channel).
-  void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& opened) {
-    const platform::FileRequest request = RequestOf(mode);
-    const platform::FoundName found = FindOnDisk(parts);
-    if (found.error != 0) Raise(platform::LookUpFailureKindOf(found.error, request));
-    switch (mode) {
-      case OpenMode::kReadShared:
-      case OpenMode::kRead:
-        opened.handle = platform::OpenRegularFile(found.Path(), false, request);
-        break;
-      case OpenMode::kRandomReadShared:
-        opened.handle = platform::OpenRegularFile(found.Path(), true, request);
-        break;
-      case OpenMode::kWrite:
-        if (found.entry.empty()) Raise(FailureKind::kPathFileAccessError);  // the root directory
-        opened.replacement = platform::BeginReplacement(found.Path());
-        opened.handle = opened.replacement.handle;
-        break;
-    }
-  }
-
-  // The next byte of a reading channel, or kNoByte at the end of the data: no
-  // byte left, or a byte 1Ah, which stays unread.
-  int NextByte(FileChannel& channel) {
-    if (channel.ended) return kNoByte;
-    if (channel.next == channel.filled) {
-      const std::size_t got = platform::ReadSome(
-          channel.handle, channel.block.data(), channel.block.size(), platform::FileRequest::kRead);
-      channel.filled = got;
-      channel.next = 0;
-      if (got == 0) {
-        channel.ended = true;
-        return kNoByte;
-      }
-    }
-    const int byte = channel.block[channel.next];
-    if (byte == kEndOfData) {
+// The next byte of a reading channel, or kNoByte at the end of the data: no
+// byte left, or a byte 1Ah, which stays unread.
+int NextByte(FileChannel& channel) {
+  if (channel.ended) return kNoByte;
+  if (channel.next == channel.filled) {
+    const std::size_t got = platform::ReadSome(channel.handle, channel.block.data(),
+                                               channel.block.size(), platform::FileRequest::kRead);
+    channel.filled = got;
+    channel.next = 0;
+    if (got == 0) {
       channel.ended = true;
       return kNoByte;
     }
-    ++channel.next;
-    return byte;
   }
-
-  // Puts back the byte that NextByte has just delivered; it is still in the
-  // block, so the file position never moves back.
-  void PutBack(FileChannel& channel) { --channel.next; }
-
-  // Ends a Write channel that failed: the channel is free and its temporary
-  // file is gone, so the old file stays as it was.
-  void DropWriteChannel(FileChannel& channel) {
-    platform::AbandonReplacement(channel.replacement);
-    channel = FileChannel();
+  const int byte = channel.block[channel.next];
+  if (byte == kEndOfData) {
+    channel.ended = true;
+    return kNoByte;
   }
+  ++channel.next;
+  return byte;
+}
 
-  // The checks that ReadRecord and ReadRecords share; returns the channel.
-  FileChannel& RecordChannel(int channel, std::int64_t r) {
-    FileChannel& open = OpenChannelOrRaise(channel);
-    if (open.mode != OpenMode::kRandomReadShared) Raise(FailureKind::kBadFileMode);
-    if (r < 1) Raise(FailureKind::kBadRecordNumber);
-    return open;
+// Puts back the byte that NextByte has just delivered; it is still in the
+// block, so the file position never moves back.
+void PutBack(FileChannel& channel) { --channel.next; }
+
+// Ends a Write channel that failed: the channel is free and its temporary
+// file is gone, so the old file stays as it was.
+void DropWriteChannel(FileChannel& channel) {
+  platform::AbandonReplacement(channel.replacement);
+  channel = FileChannel();
+}
+
+// The checks that ReadRecord and ReadRecords share; returns the channel.
+FileChannel& RecordChannel(int channel, std::int64_t r) {
+  FileChannel& open = OpenChannelOrRaise(channel);
+  if (open.mode != OpenMode::kRandomReadShared) Raise(FailureKind::kBadFileMode);
+  if (r < 1) Raise(FailureKind::kBadRecordNumber);
+  return open;
+}
+
+// Reads `size` bytes at record r's position, zeros past the end of the file.
+// `records` is how many record lengths the read spans, for the check that
+// every position fits in the file offset.
+void ReadRecordBytes(const FileChannel& open, std::int64_t r, std::int64_t records,
+                     unsigned char* buffer, std::size_t size) {
+  const std::int64_t length = open.record_length;
+  const std::int64_t most_records = std::numeric_limits<std::int64_t>::max() / length;
+  if (records > most_records || r - 1 > most_records - records) {
+    Raise(FailureKind::kBadRecordNumber);
   }
+  if (size == 0) return;
+  const std::size_t got = platform::ReadAt(open.handle, (r - 1) * length, buffer, size);
+  std::memset(buffer + got, 0, size - got);
+}
 
-  // Reads `size` bytes at record r's position, zeros past the end of the file.
-  // `records` is how many record lengths the read spans, for the check that
-  // every position fits in the file offset.
-  void ReadRecordBytes(const FileChannel& open, std::int64_t r, std::int64_t records,
-                       unsigned char* buffer, std::size_t size) {
-    const std::int64_t length = open.record_length;
-    const std::int64_t most_records = std::numeric_limits<std::int64_t>::max() / length;
-    if (records > most_records || r - 1 > most_records - records) {
-      Raise(FailureKind::kBadRecordNumber);
+}  // namespace
+
+void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
+  // Linux always offers what the deny-none modes ask (step 1): other
+  // programs may read and write a file while it is open here.
+  if (name.empty()) Raise(FailureKind::kBadFileNameOrNumber);
+  const bool device = platform::IsDosDeviceName(name);
+  platform::NameParts parts;
+  if (!device) {
+    const std::string current =
+        platform::IsRelativeDosName(name) ? platform::CurrentDirectory() : std::string();
+    parts = platform::ParseDosName(name, current);
+  }
+  if (channel < 1 || channel > kHighestChannel) Raise(FailureKind::kBadFileNameOrNumber);
+  if (channels[channel].open) Raise(FailureKind::kFileAlreadyOpen);
+  if (record_length == kDefaultRecordLength) {
+    record_length = mode == OpenMode::kRandomReadShared ? kDefaultRandomRecordLength : kBlockSize;
+  } else if (record_length <= 0 || record_length > kLongestRecordLength) {
+    Raise(FailureKind::kIllegalArgument);
+  }
+  if (device) Raise(FailureKind::kDeviceUnavailable);  // disk files only
+
+  FileChannel opened;
+  opened.folded_name = Folded(platform::JoinedPath(parts));
+  if (mode == OpenMode::kWrite) {
+    for (const FileChannel& other : channels) {
+      if (other.open && other.folded_name == opened.folded_name) {
+        Raise(FailureKind::kFileAlreadyOpen);
+      }
     }
-    if (size == 0) return;
-    const std::size_t got = platform::ReadAt(open.handle, (r - 1) * length, buffer, size);
-    std::memset(buffer + got, 0, size - got);
   }
-
-  }  // namespace
-
-  void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
-    // Linux always offers what the deny-none modes ask (step 1): other
-    // programs may read and write a file while it is open here.
-    if (name.empty()) Raise(FailureKind::kBadFileNameOrNumber);
-    const bool device = platform::IsDosDeviceName(name);
-    platform::NameParts parts;
-    if (!device) {
-      const std::string current =
-          platform::IsRelativeDosName(name) ? platform::CurrentDirectory() : std::string();
-      parts = platform::ParseDosName(name, current);
+  opened.mode = mode;
+  opened.record_length = record_length;
+  try {
+    if (mode != OpenMode::kRandomReadShared) {
+      opened.block.resize(static_cast<std::size_t>(record_length));
     }
-    if (channel < 1 || channel > kHighestChannel) Raise(FailureKind::kBadFileNameOrNumber);
-    if (channels[channel].open) Raise(FailureKind::kFileAlreadyOpen);
-    if (record_length == kDefaultRecordLength) {
-      record_length = mode == OpenMode::kRandomReadShared ? kDefaultRandomRecordLength : kBlockSize;
-    } else if (record_length <= 0 || record_length > kLongestRecordLength) {
-      Raise(FailureKind::kIllegalArgument);
-    }
-    if (device) Raise(FailureKind::kDeviceUnavailable);  // disk files only
+  } catch (const std::bad_alloc&) {
+    Raise(FailureKind::kOutOfMemory);
+  }
+  OpenOnDisk(parts, mode, opened);
+  opened.open = true;
+  channels[channel] = std::move(opened);
+}
 
-    FileChannel opened;
-    opened.folded_name = Folded(platform::JoinedPath(parts));
-    if (mode == OpenMode::kWrite) {
-      for (const FileChannel& other : channels) {
-        if (other.open && other.folded_name == opened.folded_name) {
-          Raise(FailureKind::kFileAlreadyOpen);
+Text ReadLine(int channel) {
+  FileChannel& open = OpenChannelOrRaise(channel);
+  if (open.mode == OpenMode::kWrite) Raise(FailureKind::kInputPastEndOfFile);
+  if (open.mode != OpenMode::kReadShared && open.mode != OpenMode::kRead) {
+    Raise(FailureKind::kBadFileMode);
+  }
+  int byte = NextByte(open);
+  if (byte == kNoByte) Raise(FailureKind::kInputPastEndOfFile);
+  Text line;
+  try {
+    bool after_line_feed = false;  // a carriage return here stays in the line
+    for (;;) {
+      if (byte == '\r' && !after_line_feed) {
+        const int following = NextByte(open);
+        if (following != kNoByte && following != '\n') PutBack(open);
+        return line;
+      }
+      if (byte != '\0') {  // NUL is dropped wherever it stands
+        if (line.size() == static_cast<std::size_t>(kLongestLine)) {
+          Raise(FailureKind::kIllegalArgument);
         }
+        line.push_back(static_cast<char>(byte));
+        after_line_feed = byte == '\n';
       }
+      byte = NextByte(open);
+      if (byte == kNoByte) return line;
     }
-    opened.mode = mode;
-    opened.record_length = record_length;
-    try {
-      if (mode != OpenMode::kRandomReadShared) {
-        opened.block.resize(static_cast<std::size_t>(record_length));
-      }
-    } catch (const std::bad_alloc&) {
-      Raise(FailureKind::kOutOfMemory);
-    }
-    OpenOnDisk(parts, mode, opened);
-    opened.open = true;
-    channels[channel] = std::move(opened);
+  } catch (const std::bad_alloc&) {
+    Raise(FailureKind::kOutOfMemory);
   }
+}
 
-  Text ReadLine(int channel) {
-    FileChannel& open = OpenChannelOrRaise(channel);
-    if (open.mode == OpenMode::kWrite) Raise(FailureKind::kInputPastEndOfFile);
-    if (open.mode != OpenMode::kReadShared && open.mode != OpenMode::kRead) {
-      Raise(FailureKind::kBadFileMode);
-    }
-    int byte = NextByte(open);
-    if (byte == kNoByte) Raise(FailureKind::kInputPastEndOfFile);
-    Text line;
-    try {
-      bool after_line_feed = false;  // a carriage return here stays in the line
-      for (;;) {
-        if (byte == '\r' && !after_line_feed) {
-          const int following = NextByte(open);
-          if (following != kNoByte && following != '\n') PutBack(open);
-          return line;
-        }
-        if (byte != '\0') {  // NUL is dropped wherever it stands
-          if (line.size() == static_cast<std::size_t>(kLongestLine)) {
-            Raise(FailureKind::kIllegalArgument);
-          }
-          line.push_back(static_cast<char>(byte));
-          after_line_feed = byte == '\n';
-        }
-        byte = NextByte(open);
-        if (byte == kNoByte) return line;
-      }
-    } catch (const std::bad_alloc&) {
-      Raise(FailureKind::kOutOfMemory);
-    }
-  }
+bool AtEnd(int channel) {
+  FileChannel& open = OpenChannelOrRaise(channel);
+  if (!IsSequentialInput(open.mode)) Raise(FailureKind::kBadFileMode);
+  if (NextByte(open) == kNoByte) return true;
+  PutBack(open);
+  return false;
+}
 
-  bool AtEnd(int channel) {
-    FileChannel& open = OpenChannelOrRaise(channel);
-    if (!IsSequentialInput(open.mode)) Raise(FailureKind::kBadFileMode);
-    if (NextByte(open) == kNoByte) return true;
-    PutBack(open);
-    return false;
-  }
+void SelectOutput(int channel) {
+  const FileChannel& open = OpenChannelOrRaise(channel);
+  if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
+  RouteStatement(channel);
+}
 
-  void SelectOutput(int channel) {
-    const FileChannel& open = OpenChannelOrRaise(channel);
-    if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
-    RouteStatement(channel);
-  }
-
-  void WriteBytes(int channel, std::string_view bytes) {
-    FileChannel& open = OpenChannelOrRaise(channel);
-    if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
-    const std::size_t block_size = open.block.size();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      // A full block is written only when one more byte arrives for it; the
-      // last block waits for CloseFile.
-      if (open.filled == block_size) {
-        try {
-          platform::WriteAll(open.handle, open.block.data(), open.filled);
-        } catch (const Failure&) {
-          DropWriteChannel(open);
-          throw;
-        }
-        open.filled = 0;
-      }
-      const std::size_t take = std::min(bytes.size() - done, block_size - open.filled);
-      std::memcpy(open.block.data() + open.filled, bytes.data() + done, take);
-      open.filled += take;
-      done += take;
-    }
-  }
-
-  void CloseFile(int channel) {
-    FileChannel* open = OpenChannel(channel);
-    if (open == nullptr) return;
-    // The channel is free from here on, whatever the closing meets.
-    FileChannel closing = std::move(*open);
-    *open = FileChannel();
-    if (closing.mode != OpenMode::kWrite) {
-      platform::CloseHandle(closing.handle, platform::FileRequest::kClose);
-      return;
-    }
-    try {
-      platform::WriteAll(closing.handle, closing.block.data(), closing.filled);
-    } catch (const Failure&) {
-      platform::AbandonReplacement(closing.replacement);
-      throw;
-    }
-    platform::CommitReplacement(closing.replacement);
-  }
-
-  void CloseAllFiles() {
-    for (int channel = 1; channel <= kHighestChannel; ++channel) {
-      FileChannel* open = OpenChannel(channel);
-      if (open == nullptr) continue;
-      if (open->mode == OpenMode::kWrite) {
-        // Still open at the end means a failure cut its lines short: the new
-        // file is dropped, so that the old one is never replaced by a part.
-        DropWriteChannel(*open);
-        continue;
-      }
+void WriteBytes(int channel, std::string_view bytes) {
+  FileChannel& open = OpenChannelOrRaise(channel);
+  if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
+  const std::size_t block_size = open.block.size();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    // A full block is written only when one more byte arrives for it; the
+    // last block waits for CloseFile.
+    if (open.filled == block_size) {
       try {
-        CloseFile(channel);
-      } catch (const std::exception&) {
-        // The end of the run: nothing is left to report a failure to.
+        platform::WriteAll(open.handle, open.block.data(), open.filled);
+      } catch (const Failure&) {
+        DropWriteChannel(open);
+        throw;
       }
+      open.filled = 0;
+    }
+    const std::size_t take = std::min(bytes.size() - done, block_size - open.filled);
+    std::memcpy(open.block.data() + open.filled, bytes.data() + done, take);
+    open.filled += take;
+    done += take;
+  }
+}
+
+void CloseFile(int channel) {
+  FileChannel* open = OpenChannel(channel);
+  if (open == nullptr) return;
+  // The channel is free from here on, whatever the closing meets.
+  FileChannel closing = std::move(*open);
+  *open = FileChannel();
+  if (closing.mode != OpenMode::kWrite) {
+    platform::CloseHandle(closing.handle, platform::FileRequest::kClose);
+    return;
+  }
+  try {
+    platform::WriteAll(closing.handle, closing.block.data(), closing.filled);
+  } catch (const Failure&) {
+    platform::AbandonReplacement(closing.replacement);
+    throw;
+  }
+  platform::CommitReplacement(closing.replacement);
+}
+
+void CloseAllFiles() {
+  for (int channel = 1; channel <= kHighestChannel; ++channel) {
+    FileChannel* open = OpenChannel(channel);
+    if (open == nullptr) continue;
+    if (open->mode == OpenMode::kWrite) {
+      // Still open at the end means a failure cut its lines short: the new
+      // file is dropped, so that the old one is never replaced by a part.
+      DropWriteChannel(*open);
+      continue;
+    }
+    try {
+      CloseFile(channel);
+    } catch (const std::exception&) {
+      // The end of the run: nothing is left to report a failure to.
     }
   }
+}
 
-  std::int64_t FileLength(int channel) {
-    return platform::FileSize(OpenChannelOrRaise(channel).handle);
-  }
+std::int64_t FileLength(int channel) {
+  return platform::FileSize(OpenChannelOrRaise(channel).handle);
+}
 
-  void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t size) {
-    const FileChannel& open = RecordChannel(channel, r);
-    if (size > static_cast<std::size_t>(open.record_length)) Raise(FailureKind::kBadRecordLength);
-    ReadRecordBytes(open, r, 1, buffer, size);
-  }
+void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t size) {
+  const FileChannel& open = RecordChannel(channel, r);
+  if (size > static_cast<std::size_t>(open.record_length)) Raise(FailureKind::kBadRecordLength);
+  ReadRecordBytes(open, r, 1, buffer, size);
+}
 
-  void ReadRecords(int channel, std::int64_t r, std::int64_t count, unsigned char* buffer) {
-    const FileChannel& open = RecordChannel(channel, r);
-    if (count < 0) Raise(FailureKind::kIllegalArgument);
-    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / open.record_length;
-    if (count > most) Raise(FailureKind::kBadRecordNumber);
-    ReadRecordBytes(open, r, count, buffer,
-                    static_cast<std::size_t>(count) * static_cast<std::size_t>(open.record_length));
-  }
+void ReadRecords(int channel, std::int64_t r, std::int64_t count, unsigned char* buffer) {
+  const FileChannel& open = RecordChannel(channel, r);
+  if (count < 0) Raise(FailureKind::kIllegalArgument);
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max() / open.record_length;
+  if (count > most) Raise(FailureKind::kBadRecordNumber);
+  ReadRecordBytes(open, r, count, buffer,
+                  static_cast<std::size_t>(count) * static_cast<std::size_t>(open.record_length));
+}
 
 }  // namespace kelvrn
