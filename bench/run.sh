@@ -32,8 +32,8 @@ program="$PWD/build-bench/kelvrn"
 peak_rss="$PWD/build-bench/bench/kelvrn_peak_rss"
 
 # The command line is upper-cased into the home path, so the scratch
-# directory gets an upper-case name of its own: the names then match as
-# they stand and the runs measure the reading, not the case-blind lookup.
+# directory gets an upper-case name of its own; the directories above it
+# (/TMP for /tmp) are found without regard to case, once a run.
 work="${TMPDIR:-/tmp}/KELVRN-BENCH-$$"
 mkdir "$work"
 trap 'rm -rf "$work"' EXIT
