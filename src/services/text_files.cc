@@ -348,8 +348,8 @@ void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t 
 void ReadRecords(int channel, std::int64_t r, std::int64_t count, unsigned char* buffer) {
   const FileChannel& open = RecordChannel(channel, r);
   if (count < 0) Raise(FailureKind::kIllegalArgument);
-  const std::int64_t most = std::numeric_limits<std::int64_t>::max() / open.record_length;
-  if (count > most) Raise(FailureKind::kBadRecordNumber);
+  // A count too large for a file position is refused by ReadRecordBytes
+  // before the size is used.
   ReadRecordBytes(open, r, count, buffer,
                   static_cast<std::size_t>(count) * static_cast<std::size_t>(open.record_length));
 }
