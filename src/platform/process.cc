@@ -42,6 +42,10 @@ std::string CommandLineText(int argc, const char* const* argv) {
     if (i > 1) joined += ' ';
     joined += argv[i];
   }
+  // A start script saved with CR LF line ends hands its carriage return on
+  // as the end of the last argument: the command line closes there.
+  const std::size_t carriage_return = joined.find('\r');
+  if (carriage_return != std::string::npos) joined.resize(carriage_return);
   std::size_t start = 0;
   while (start < joined.size() && joined[start] == ' ') ++start;
   std::string text;

@@ -8,7 +8,8 @@ namespace kelvrn::platform {
 
 // The command-line text: the arguments after the program's name joined with
 // single blanks, leading blanks (20h only) dropped, a-z upper-cased, ended
-// before a NUL; trailing blanks stay.
+// before the first carriage return (the closing one of a command line that
+// a script saved with CR LF line ends passes on); trailing blanks stay.
 std::string CommandLineText(int argc, const char* const* argv);
 
 // The value of the environment entry named exactly `name` (byte for byte,

@@ -26,6 +26,13 @@ TEST(CommandLineText, BlanksCaseAndJoining) {
       {{"c:\\gt  "}, "C:\\GT  "},  // trailing blanks stay
       {{"/home/my", "board"}, "/HOME/MY BOARD"},
       {{"caf\xc3\xa9\x84z"}, "CAF\xc3\xa9\x84Z"},  // only a-z change
+      // The command line ends before its first carriage return.
+      {{"/bbs\r"}, "/BBS"},
+      {{"my", "bbs\r"}, "MY BBS"},
+      {{"\r"}, ""},
+      {{"  \r/bbs"}, ""},
+      {{"/a\r", "b\r"}, "/A"},
+      {{"/a \r\n"}, "/A "},  // the blank before it stays
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandLineOf(c.arguments), c.text);

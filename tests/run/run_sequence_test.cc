@@ -115,6 +115,32 @@ TEST(WholeRun, CommandLineBlanksAndArguments) {
                                  FailureScreen("   Error opening " + home + "\\GTUSER.BBS\r\n"));
 }
 
+TEST(WholeRun, CommandLineEndsBeforeACarriageReturn) {
+  // A node's start script saved with CR LF line ends passes the carriage
+  // return on at the end of its last argument.
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("my board"));
+  CopyExample(dir.File("my board"));
+  const std::string home = Upper(dir.File("my board"));
+  const std::string hand_off =
+      "MARY JONES\r\n 12 \r\n" + home + "\r\n 1 \r\n 0 \r\n 25 \r\n-2 \r\n 7 \r\n";
+
+  const ProgramRun run = RunKelvrn({dir.File("my board") + "\r"}, {"GTPATH=/elsewhere"});
+  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
+  EXPECT_EQ(ReadBytes(dir.File("my board/kelvrn.dat")), hand_off);
+
+  const ProgramRun joined = RunKelvrn({dir.path() + "/my", "board\r"});
+  EXPECT_EQ(joined.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
+
+  // A carriage return alone is an empty command line: GTPATH is used, as it
+  // stands.
+  const ProgramRun empty = RunKelvrn({"\r"}, {"GTPATH=" + dir.File("my board")});
+  EXPECT_EQ(empty.output, FullReport(dir.File("my board"), "MARY JONES", "", " 11 ", "MARY JONES"));
+  EXPECT_EQ(
+      ReadBytes(dir.File("my board/kelvrn.dat")),
+      "MARY JONES\r\n 12 \r\n" + dir.File("my board") + "\r\n 1 \r\n 0 \r\n 25 \r\n-2 \r\n 7 \r\n");
+}
+
 TEST(WholeRun, FailureScreens) {
   struct Case {
     const char* what;
