@@ -103,16 +103,14 @@ void PutDisplayByte(ConsoleState& console, unsigned char byte) {
         console.column = 1;
       }
       break;
-    case 0x1D: {  // left; a full line counts from the column the cursor shows
-      const int shown = std::min(console.column, console.width);
-      if (shown > 1) {
-        console.column = shown - 1;
+    case 0x1D:  // left; from a full line (column W+1) to column W
+      if (console.column > 1) {
+        --console.column;
       } else if (console.row > 1 && InViewport(console)) {
         --console.row;
         console.column = console.width;
       }
       break;
-    }
     case 0x1E:  // up
       if (console.row > 1 && InViewport(console)) --console.row;
       break;

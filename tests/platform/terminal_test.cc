@@ -550,6 +550,26 @@ TEST(InTmux, KeysTypedAheadStayForTheShell) {
   ExpectTerminalUsable(pane);
 }
 
+TEST(InTmux, CursorLeftFromAFullLineGoesToTheLastColumn) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir host;
+  MakeHost(host);
+  // The caller name fills the 80 columns of a row of its own, then 1Dh and
+  // a Z: the cursor goes from the full line's column 81 to column 80, so
+  // the Z takes the place of the last B.
+  const std::string first(40, 'A');
+  const std::string last = std::string(39, 'B') + "\x1D" + "Z";
+  kelvrn::testing::WriteBytes(host.File("gtuser.bbs"),
+                              "1 " + first + " " + last + " A B C D 12 34 E\r\n");
+  TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host));
+  ASSERT_TRUE(pane.Finished());
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[4], " The Caller online is ......... :");
+  EXPECT_EQ(rows[5], first + " " + std::string(38, 'B') + "Z");
+  EXPECT_EQ(rows[6], " The LANPATH is ............... :");
+  ExpectTerminalUsable(pane);
+}
+
 // A cell of `capture-pane -e` output with the colours tmux gives it.
 struct StyledCell {
   std::string glyph;
