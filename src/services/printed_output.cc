@@ -124,9 +124,10 @@ void PrintLine(const Text& text) {
   }
   PutConsoleItem(console, text);
   PutConsoleLineEnd(console);
-  // A terminal shows each line as it is printed; redirected output goes out
-  // in one write at the end of the run.
-  if (!console.redirected) Flush();
+  // Each line goes out as it is printed, before the next file operation: a
+  // log or a pipe shows the line as the run reaches it, and a run killed
+  // later still leaves it there.
+  Flush();
 }
 
 void PrintIntegerLine(std::int32_t value) { PrintLine(PrintedInteger(value)); }

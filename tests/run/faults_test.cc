@@ -85,8 +85,8 @@ std::string CodeLine(const ProgramRun& run) {
 
 // Runs the program on a host whose caller name of 6,000 bytes makes more
 // output than the one-page pipe holds, and sends the signal once the output
-// has begun: the program is then blocked writing the rest, at the end of
-// the run, with the signal guard still in force.
+// has begun: the program is then blocked writing the caller line, before
+// it opens the configuration file, with the signal guard in force.
 ProgramRun RunAndSignal(const std::string& home, int signal_number) {
   ProgramOptions options;
   options.arguments = {home};
@@ -114,16 +114,15 @@ TEST(Faults, TerminationSignalsEndTheRunAsTheyEndATool) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     TempDir dir;
     MakeHost(dir.path(), first_name);
-    // A name longer than the name field matches no record: two records, so 3.
-    const std::string new_file = first_name + " SMITH\r\n 3 \r\n" + Upper(dir.path()) +
-                                 "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n";
+    const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
     const ProgramRun run = RunAndSignal(dir.path(), signal_number);
-    // Ended by the signal, with the terminal's and the files' clean-ups run
-    // (a signal during the writing itself is in the file channels' tests):
-    // the hand-off file is the whole new one and nothing else is left.
+    // Ended by the signal before it could pass the caller line (a signal
+    // during the writing of the hand-off file is in the file channels'
+    // tests): the hand-off file is the old one and nothing else is left.
     EXPECT_EQ(run.end_signal, signal_number);
     EXPECT_EQ(run.exit_status, -1);
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), new_file);
+    EXPECT_EQ(run.output.find(" The LANPATH is"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), old_file);
     EXPECT_EQ(testing::DirectoryEntries(dir.path()),
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
   }

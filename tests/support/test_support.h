@@ -85,7 +85,7 @@ struct StartedProgram {
 StartedProgram StartProgram(const ProgramOptions& options);
 
 // Waits until the program has written its first byte (redirected output
-// goes out at the end of the run, after the hand-off file is written).
+// goes out line by line, as it is printed).
 void WaitForOutput(StartedProgram& program);
 
 // Sends the signal to a started program.

@@ -1,0 +1,194 @@
+// Redirected output reaches standard output as it is printed: the built
+// program is traced (ptrace) from its start, stopped at the system calls
+// that open its files and read the user control file, and what the output
+// file holds at each of those moments is compared byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace kelvrn {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::Upper;
+using testing::UserRecord;
+using testing::WriteBytes;
+
+const std::string kBanner =
+    "\xD6" + std::string(60, '\xC4') + "\xB7\r\n" +
+    "\xBA KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS \xBA\r\n" + "\xD3" +
+    std::string(60, '\xC4') + "\xBD\r\n";
+
+// The part of the path after its last slash.
+std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A text of the traced program's memory, up to its NUL (at most 4 KiB).
+std::string TracedText(pid_t pid, std::uint64_t address) {
+  const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+  if (memory < 0) return "";
+  char buffer[4096] = {};
+  const ssize_t got = pread(memory, buffer, sizeof(buffer) - 1, static_cast<off_t>(address));
+  close(memory);
+  return got > 0 ? std::string(buffer) : "";
+}
+
+// What the traced program has open on descriptor fd.
+std::string TracedDescriptor(pid_t pid, std::uint64_t fd) {
+  char target[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(link.c_str(), target, sizeof(target));
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+enum class Traced { kGoOn, kKill, kLetRun };
+
+// A system call as the traced program enters it: its number and the file it
+// names (the path of an openat, the file of a pread64), or "".
+struct CallEntry {
+  std::uint64_t number = 0;
+  std::string file;
+};
+
+// Runs the built program on `home` with standard output redirected to
+// `out_path`, and calls `at_call` at the entry of every openat and pread64.
+// kKill ends the program with SIGKILL before that call runs; kLetRun stops
+// tracing and lets it run to its end. Returns the wait status.
+int TraceRun(const std::string& home, const std::string& out_path,
+             const std::function<Traced(const CallEntry&)>& at_call) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    std::string program = testing::ProgramPath();
+    std::string argument = home;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    char* envp[] = {nullptr};
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);  // stopped at the exec
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int pass_signal = 0;
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(std::intptr_t{pass_signal}));
+    pass_signal = 0;
+    if (waitpid(child, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status)) {
+      return status;
+    }
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      pass_signal = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof(info)), &info);
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    CallEntry entry;
+    entry.number = info.entry.nr;
+    if (entry.number == SYS_openat) {
+      entry.file = TracedText(child, info.entry.args[1]);
+    } else if (entry.number == SYS_pread64) {
+      entry.file = TracedDescriptor(child, info.entry.args[0]);
+    } else {
+      continue;
+    }
+    const Traced next = at_call(entry);
+    if (next == Traced::kKill) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return status;
+    }
+    if (next == Traced::kLetRun) {
+      ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+      waitpid(child, &status, 0);
+      return status;
+    }
+  }
+}
+
+// A host: ANNA SMITH online, found in record 2; an old hand-off file.
+void MakeHost(const std::string& dir) {
+  WriteBytes(dir + "/gtuser.bbs", "1 ANNA SMITH A B C D 1 2 E\r\n");
+  WriteBytes(dir + "/gt.cnf", "WF 1\r\nLR X\r\n");
+  WriteBytes(dir + "/_user.ctl", UserRecord("SOMEONE") + UserRecord("ANNA SMITH"));
+  WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+}
+
+TEST(RedirectedOutput, EachLineIsOutBeforeTheNextFileIsOpened) {
+  TempDir dir;
+  MakeHost(dir.path());
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  const std::string home = Upper(dir.path());
+  const std::string caller = " The Caller online is ......... : ANNA SMITH\r\n";
+  const std::string lan = " The LANPATH is ............... : X\r\n";
+  const std::string record = " The Caller's RECORD NUMBER is  : 1 \r\n";
+  const std::string rest = " The Previous caller online was : OLD CALLER\r\n\r\n" +
+                           std::string(" Output is to ................. : ") + home +
+                           "\\kelvrn.dat\r\n\r\n";
+  const std::string head = kBanner + " The GTPATH is ................ : " + home + "\r\n";
+
+  // The output as it stood when each file was first opened.
+  std::map<std::string, std::string> at_first_open;
+  const int status = TraceRun(dir.path(), out_path, [&](const CallEntry& entry) {
+    if (entry.number != SYS_openat) return Traced::kGoOn;
+    const std::string name = LastPart(entry.file);
+    if (name != "gtuser.bbs" && name != "gt.cnf" && name != "_user.ctl" && name != "kelvrn.dat") {
+      return Traced::kGoOn;
+    }
+    at_first_open.emplace(name, ReadBytes(out_path));
+    return Traced::kGoOn;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(at_first_open["gtuser.bbs"], head);
+  EXPECT_EQ(at_first_open["gt.cnf"], head + caller);
+  EXPECT_EQ(at_first_open["_user.ctl"], head + caller + lan);
+  EXPECT_EQ(at_first_open["kelvrn.dat"], head + caller + lan + record);
+  EXPECT_EQ(ReadBytes(out_path), head + caller + lan + record + rest);
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+}
+
+TEST(RedirectedOutput, ARunKilledDuringTheSearchLeavesEveryLinePrintedBeforeIt) {
+  TempDir dir;
+  MakeHost(dir.path());
+  const std::string before = ReadBytes(dir.File("kelvrn.dat"));
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  bool searched = false;
+  const int status = TraceRun(dir.path(), out_path, [&](const CallEntry& entry) {
+    if (entry.number != SYS_pread64 || LastPart(entry.file) != "_user.ctl") return Traced::kGoOn;
+    searched = true;
+    return Traced::kKill;  // the first read of a record
+  });
+  ASSERT_TRUE(searched);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  const std::string home = Upper(dir.path());
+  EXPECT_EQ(ReadBytes(out_path), kBanner + " The GTPATH is ................ : " + home + "\r\n" +
+                                     " The Caller online is ......... : ANNA SMITH\r\n" +
+                                     " The LANPATH is ............... : X\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
+}
+
+}  // namespace
+}  // namespace kelvrn
