@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -286,6 +287,16 @@ bool InputWaiting(int fd) {
   return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
+// The size of the terminal on standard output, when it can be found;
+// otherwise columns and rows are left as they are.
+void TerminalSize(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = std::min<int>(size.ws_col, kLargestSide);
+    rows = std::min<int>(size.ws_row, kLargestSide);
+  }
+}
+
 // Asks the terminal for its cursor position and waits a short time for the
 // answer, with the terminal's input set to hand over bytes at once and not
 // echo them; the input mode is restored before it returns. When keys typed
@@ -454,15 +465,36 @@ void WriteStandardOutput(std::string_view bytes) {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool TerminalTakesNoSequences() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+int TerminalColumns() {
+  int columns = 80;
+  int rows = 25;
+  TerminalSize(columns, rows);
+  return columns;
+}
+
+std::string PlainTerminalBytes(const GlyphTable& glyphs, std::string_view stream) {
+  std::string out;
+  out.reserve(stream.size());
+  for (const char c : stream) {
+    if (c == '\a' || c == '\t' || c == '\n' || c == '\r') {
+      out += c;
+    } else {
+      out += glyphs[static_cast<unsigned char>(c)];
+    }
+  }
+  return out;
+}
+
 TerminalStart StartTerminal() {
   SetSignalCleanup(CleanupSlot::kTerminal, CleanUpTerminalAfterSignal);
   cleanup_armed = 1;
   TerminalStart start;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    start.columns = std::min<int>(size.ws_col, kLargestSide);
-    start.rows = std::min<int>(size.ws_row, kLargestSide);
-  }
+  TerminalSize(start.columns, start.rows);
   start.cursor_row = start.rows;
   start.cursor_column = 1;
   int row = 0;

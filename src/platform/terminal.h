@@ -84,6 +84,20 @@ void WriteStandardOutput(std::string_view bytes);
 // True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 
+// True when the environment variable TERM is "dumb": the terminal takes no
+// escape sequences (an editor's shell buffer, an emulator's plain console).
+bool TerminalTakesNoSequences();
+
+// The number of columns of the terminal on standard output, or 80 when it
+// cannot be found.
+int TerminalColumns();
+
+// The bytes of a byte stream for a terminal that takes no escape sequences:
+// 07h (the bell), 09h (the tab), 0Ah and 0Dh (the line ends) as they are,
+// every other byte as its glyph form, so no control byte and no escape
+// sequence reaches the terminal.
+std::string PlainTerminalBytes(const GlyphTable& glyphs, std::string_view stream);
+
 struct TerminalStart {
   int columns = 80;
   int rows = 25;

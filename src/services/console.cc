@@ -132,9 +132,14 @@ void PutRedirectedByte(ConsoleState& console, unsigned char byte) {
       console.stream += "\r\n";
       console.output_column = 1;
       return;
+    case 0x07:
+      // On a terminal the bell moves nothing.
+      if (!console.plain_terminal) ++console.output_column;
+      break;
     case 0x0B:
     case 0x0C:
-      console.output_column = 1;
+      // A glyph on a terminal; a file keeps the byte, which ends the line.
+      console.output_column = console.plain_terminal ? console.output_column + 1 : 1;
       break;
     case 0x09:
       console.output_column = (console.output_column + 8) / 8 * 8 + 1;
@@ -149,12 +154,13 @@ void PutRedirectedByte(ConsoleState& console, unsigned char byte) {
 }  // namespace
 
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  bool redirected) {
+                  ConsoleKind kind) {
   console = ConsoleState{};
   console.width = std::max(width, 1);
   console.height = std::max(height, 2);
-  console.redirected = redirected;
-  if (redirected) return;
+  console.redirected = kind != ConsoleKind::kDisplay;
+  console.plain_terminal = kind == ConsoleKind::kPlainTerminal;
+  if (console.redirected) return;
   console.cells.assign(static_cast<std::size_t>(console.width) * console.height, ConsoleCell{});
   console.row = std::clamp(row, 1, console.height);
   console.column = std::clamp(column, 1, console.width);

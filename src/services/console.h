@@ -1,7 +1,9 @@
 // The console in memory: a display of W columns and R rows of character
 // cells with a cursor, a current colour attribute and a text viewport of
 // rows 1 to R-1 (row R is never scrolled), or, when standard output is not
-// the display, a byte stream with an output column.
+// the display, a byte stream with an output column. A terminal that takes
+// no escape sequences gets the byte stream too, its glyphs drawn in the
+// terminal's character set.
 //
 // The model only keeps the screen and records what changed; it writes
 // nothing. A writer turns the recorded changes into output for the real
@@ -42,6 +44,16 @@ struct ConsoleChange {
   std::string glyphs;  // kGlyphs only: code page 437 bytes, one cell each
 };
 
+// Where the console's output goes.
+enum class ConsoleKind {
+  kDisplay,     // a terminal: cells, cursor and colours
+  kByteStream,  // a file, a pipe, another device: the bytes as they are
+  // A terminal that takes no escape sequences: the byte stream's lines,
+  // every byte but 07h, 09h and the line ends drawn as its glyph. 07h
+  // sounds the bell and leaves the output column; 0Bh and 0Ch are glyphs.
+  kPlainTerminal,
+};
+
 struct ConsoleState {
   int width = 80;   // W
   int height = 25;  // R
@@ -53,6 +65,7 @@ struct ConsoleState {
   // Set when standard output is not the display: bytes go to `stream` and
   // the cells are not kept.
   bool redirected = true;
+  bool plain_terminal = false;  // the stream goes to a terminal (kPlainTerminal)
   int output_column = 1;
   // The cursor started on row R: the viewport scrolls once before the first
   // character reaches the display.
@@ -65,9 +78,10 @@ struct ConsoleState {
 // Takes over the console: the size (width at least 1, height at least 2),
 // the cursor where the display has it (clamped to the screen), attribute 7,
 // output column 1, every cell a blank. A cursor on row R goes to row R-1 and
-// a scroll is due before the first character.
+// a scroll is due before the first character. For the two byte streams only
+// the width counts (for the fit rule).
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  bool redirected);
+                  ConsoleKind kind);
 
 // One byte by the console rules: on the display, the control bytes 07, 09,
 // 0A, 0B, 0C, 0D and 1C-1F act and every other byte is a glyph; redirected,

@@ -13,7 +13,7 @@ namespace {
 // The one console of the run. Until StartConsole takes over the display it
 // is the redirected byte stream of an 80 x 25 screen.
 ConsoleState console;
-platform::TerminalWriter writer;
+platform::TerminalWriter writer;  // its glyphs serve a plain terminal too
 int routed_channel = 0;
 bool console_ended = false;
 
@@ -46,7 +46,11 @@ void ShowChanges() {
 // Writes out what the console holds: one write for all of it.
 void Flush() {
   if (console.redirected) {
-    platform::WriteStandardOutput(console.stream);
+    if (console.plain_terminal) {
+      platform::WriteStandardOutput(platform::PlainTerminalBytes(writer.glyphs, console.stream));
+    } else {
+      platform::WriteStandardOutput(console.stream);
+    }
     console.stream.clear();
     return;
   }
@@ -61,7 +65,15 @@ void StartConsole() {
   console_ended = false;
   if (!platform::StandardOutputIsTerminal()) {
     // Redirected output does not depend on a terminal it does not go to.
-    BeginConsole(console, 80, 25, 1, 1, true);
+    BeginConsole(console, 80, 25, 1, 1, ConsoleKind::kByteStream);
+    return;
+  }
+  if (platform::TerminalTakesNoSequences()) {
+    // Plain lines, as redirected output has them, in the terminal's width
+    // and character set: no sequence, no cursor report, nothing to restore.
+    writer = platform::TerminalWriter{};
+    writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
+    BeginConsole(console, platform::TerminalColumns(), 25, 1, 1, ConsoleKind::kPlainTerminal);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
@@ -73,7 +85,8 @@ void StartConsole() {
     writer.cursor_row = start.cursor_row;
     writer.cursor_column = start.cursor_column;
   }
-  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column, false);
+  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
+               ConsoleKind::kDisplay);
 }
 
 void EndConsole() {

@@ -17,8 +17,10 @@ namespace kelvrn {
 
 // Takes over the console at the start of the run: its size, the cursor
 // where the display has it (or standard output as a byte stream when it is
-// not a terminal), attribute 7, output column 1. Called once, before the
-// first print.
+// not a terminal), attribute 7, output column 1. A terminal that takes no
+// escape sequences (TERM=dumb) gets the byte stream's lines in its width and
+// character set, and is never asked where its cursor is. Called once, before
+// the first print.
 void StartConsole();
 
 // Leaves the display usable at the end of the run: every pending byte
@@ -26,7 +28,8 @@ void StartConsole();
 // cursor visible and where the run left it. Safe to call more than once.
 void EndConsole();
 
-// True when standard output is not the terminal (a file, a pipe, ...).
+// True when the console is a byte stream: standard output is not the
+// terminal (a file, a pipe, ...), or a terminal that takes no sequences.
 bool ConsoleRedirected();
 
 // The printed form of an integer: a blank or a minus sign, the digits of the

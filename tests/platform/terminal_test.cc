@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,11 +214,14 @@ TEST(Writer, NoByteOfATextReachesTheTerminalRaw) {
 // ---------------------------------------------------------------------------
 // The built program on a pseudo-terminal of its own.
 
-// The program started with a new 80 x 25 pseudo-terminal as its controlling
-// terminal and its three standard streams; the test holds the other side.
+// The program started with a new pseudo-terminal (80 x 25 unless told; 0
+// columns for one that does not know its size) as its controlling terminal
+// and its three standard streams; the test holds the other side. The
+// terminal passes the program's bytes on unchanged (no CR before LF).
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::vector<std::string>& environment) {
+  explicit PtyProgram(const std::vector<std::string>& environment,
+                      const std::vector<std::string>& arguments = {}, int columns = 80) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     grantpt(master_);
@@ -225,10 +229,17 @@ class PtyProgram {
     const std::string name = ptsname(master_);
     slave_ = open(name.c_str(), O_RDWR | O_NOCTTY);
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = columns > 0 ? 25 : 0;
+    size.ws_col = static_cast<unsigned short>(columns);
     ioctl(slave_, TIOCSWINSZ, &size);
-    std::vector<char*> argv = {const_cast<char*>(kelvrn::testing::ProgramPath()), nullptr};
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    tcsetattr(slave_, TCSANOW, &mode);
+    std::vector<char*> argv = {const_cast<char*>(kelvrn::testing::ProgramPath())};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
@@ -665,6 +676,68 @@ TEST(InTmux, FailureScreenColoursAndRows) {
       EXPECT_EQ(cell.background, -1) << "row " << row + 1;
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// The built program on a terminal that takes no escape sequences.
+
+// The screen of a run on a dumb terminal `columns` wide, byte for byte.
+std::string DumbTerminalScreen(const std::string& language,
+                               const std::vector<std::string>& arguments, int columns) {
+  PtyProgram program({"TERM=dumb", "LANG=" + language}, arguments, columns);
+  const int status = program.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return program.output();
+}
+
+TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
+  TempDir host;
+  MakeHost(host);
+  // A caller name of 27 bytes, with an escape byte: it fits after its
+  // 34-column label on 80 columns but not on 60.
+  const std::string first(21, 'J');
+  kelvrn::testing::WriteBytes(host.File("gtuser.bbs"),
+                              "1 " + first + " SM\x1bTH A B C D 12 34 E\r\n");
+  const std::string home = Upper(host.path());
+  const std::string caller = first + " SM" + Utf8Of("\u2190") + "TH";
+  std::vector<std::string> rows = ReportRows(home);
+  auto joined = [&](const std::string& caller_line) {
+    std::string screen;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      screen += i == 4 ? caller_line : rows[i];
+      screen += "\r\n";
+    }
+    return screen;
+  };
+  const std::string label = " The Caller online is ......... : ";
+  // The bytes as printed: the blanks at the ends of two lines stay.
+  rows[5] += " ";
+  rows[6] += " ";
+  // 60 columns: the name starts a line of its own.
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 60), joined(label + "\r\n" + caller));
+  // No size known: 80 columns, the name after its label. (Each run starts
+  // without a hand-off file, so the previous caller stays Mr. Nobody.)
+  std::filesystem::remove(host.File("kelvrn.dat"));
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 0), joined(label + caller));
+
+  // An ASCII terminal gets the look-alikes.
+  std::filesystem::remove(host.File("kelvrn.dat"));
+  const std::string ascii = DumbTerminalScreen("C", {host.path()}, 80);
+  EXPECT_EQ(ascii.substr(0, 2 * 64),
+            "+" + std::string(60, '-') + "+\r\n" +
+                "| KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS |\r\n");
+  EXPECT_NE(ascii.find(label + first + " SM<TH\r\n"), std::string::npos);
+}
+
+TEST(OnADumbTerminal, FailureScreenWithoutClearingOrColours) {
+  const std::string screen = DumbTerminalScreen("C.UTF-8", {}, 80);
+  const std::vector<std::string> rows = ReportRows("");
+  EXPECT_EQ(screen, rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n" +
+                        "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n"
+                        "   The GTPATH could NOT be found!\r\n"
+                        "   It is not SET in the Environment and it wasn't specified on the "
+                        "command line.\r\n"
+                        "   Please refer to the documentation for help!\r\n");
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 ConsoleState Display(int width, int height, int row = 1, int column = 1) {
   ConsoleState console;
-  BeginConsole(console, width, height, row, column, false);
+  BeginConsole(console, width, height, row, column, ConsoleKind::kDisplay);
   return console;
 }
 
 ConsoleState Redirected() {
   ConsoleState console;
-  BeginConsole(console, 80, 25, 1, 1, true);
+  BeginConsole(console, 80, 25, 1, 1, ConsoleKind::kByteStream);
   return console;
 }
 
@@ -349,6 +349,45 @@ TEST(ConsoleRedirected, FitRuleUsesEightyColumns) {
   EXPECT_EQ(console.stream, label34 + std::string(46, 'f') + "\r\n" + label34 + "\r\n" +
                                 std::string(50, 't') + "\r\n\t" + std::string(72, 'u') +
                                 "\r\n\t\r\n" + std::string(73, 'v') + "\r\n");
+}
+
+TEST(ConsolePlainTerminal, LinesOfTheByteStreamWithTheTerminalsWidth) {
+  ConsoleState console;
+  BeginConsole(console, 60, 25, 7, 9, ConsoleKind::kPlainTerminal);
+  EXPECT_TRUE(console.redirected);
+  EXPECT_EQ(console.output_column, 1);  // the cursor is not asked: column 1
+  struct Case {
+    std::string bytes, stream;
+    int column;
+  };
+  const Case cases[] = {
+      {"AB\nC", "AB\r\nC", 2},   {std::string("A\0B", 3), "AB", 3},
+      {"A\x07", "A\x07", 2},                                 // the bell moves nothing on a terminal
+      {"A\x0B", "A\x0B", 3},                                 // drawn as its glyph: one column
+      {"ABC\x0C", "ABC\x0C", 5}, {"\x1B[2J", "\x1B[2J", 5},  // a glyph like any other byte
+      {"xx\t", "xx\t", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    BeginConsole(console, 60, 25, 1, 1, ConsoleKind::kPlainTerminal);
+    PutConsoleBytes(console, c.bytes);
+    EXPECT_EQ(console.stream, c.stream);
+    EXPECT_EQ(console.output_column, c.column);
+  }
+  // The fit rule counts the terminal's 60 columns; nothing else breaks a line.
+  BeginConsole(console, 60, 25, 1, 1, ConsoleKind::kPlainTerminal);
+  const std::string label34 = " The GTPATH is ................ : ";
+  Statement(console, {label34, std::string(26, 'f')});
+  Statement(console, {label34, std::string(27, 't')});
+  Statement(console, {std::string(70, 'w')});
+  EXPECT_EQ(console.stream, label34 + std::string(26, 'f') + "\r\n" + label34 + "\r\n" +
+                                std::string(27, 't') + "\r\n" + std::string(70, 'w') + "\r\n");
+  // Clearing and colours write nothing.
+  ClearConsoleScreen(console);
+  SetConsoleAttribute(console, 0x9B);
+  PutConsoleBytes(console, "z");
+  EXPECT_EQ(console.stream.back(), 'z');
+  EXPECT_TRUE(console.changes.empty());
 }
 
 }  // namespace
