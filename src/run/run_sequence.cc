@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "failure/failure.h"
 #include "handoff/hand_off_file.h"
 #include "host/caller_file.h"
 #include "host/configuration_file.h"
@@ -13,7 +14,6 @@
 #include "run/failure_report.h"
 #include "run/run_state.h"
 #include "run/screen_texts.h"
-#include "services/failure.h"
 #include "services/printed_output.h"
 #include "services/text_files.h"
 

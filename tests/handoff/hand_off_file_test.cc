@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/text_files.h"
 #include "support/test_support.h"
 
