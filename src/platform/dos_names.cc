@@ -4,6 +4,7 @@
 
 #include "failure/failure.h"
 #include "platform/ascii.h"
+#include "platform/process.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -24,6 +25,13 @@ bool HasDrive(std::string_view name) {
 
 std::string_view WithoutDrive(std::string_view name) {
   return HasDrive(name) ? name.substr(2) : name;
+}
+
+// The directory that the name's drive is mapped to, or null.
+const std::string* MappedDirectory(std::string_view name, const DriveDirectories& drives) {
+  if (!HasDrive(name)) return nullptr;
+  const std::string& directory = drives[static_cast<std::size_t>(LowerAscii(name[0]) - 'a')];
+  return directory.empty() ? nullptr : &directory;
 }
 
 // The non-empty parts between separators; with `dos_separators` a backslash
@@ -75,35 +83,55 @@ bool IsRelativeDosName(std::string_view name) {
   return rest.empty() || !IsSeparator(rest[0]);
 }
 
-NameParts ParseDosName(std::string_view name, std::string_view current_directory) {
+DriveDirectories DriveDirectoriesOf(const char* const* environment) {
+  DriveDirectories drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    drives[static_cast<std::size_t>(letter - 'A')] =
+        EnvironmentValue(environment, std::string("KELVRN_DRIVE_") + letter);
+  }
+  return drives;
+}
+
+bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives) {
+  const std::string* mapped = MappedDirectory(name, drives);
+  if (mapped != nullptr) return (*mapped)[0] != '/';
+  return IsRelativeDosName(name);
+}
+
+DosName ParseDosName(std::string_view name, std::string_view current_directory,
+                     const DriveDirectories& drives) {
   const std::string_view rest = WithoutDrive(name);
   const std::vector<std::string> given = SplitParts(rest, true);
   CheckDosParts(rest, given);
 
+  DosName parsed;
   NameParts whole;
-  if (IsRelativeDosName(name)) whole = SplitParts(current_directory, false);
+  const std::string* mapped = MappedDirectory(name, drives);
+  if (mapped != nullptr) {
+    // The drive's directory is its root: a name on the drive starts there,
+    // whether or not it begins with a separator.
+    parsed.start =
+        (*mapped)[0] == '/' ? *mapped : JoinEntry(std::string(current_directory), *mapped);
+  } else if (IsRelativeDosName(name)) {
+    whole = SplitParts(current_directory, false);
+  }
   whole.insert(whole.end(), given.begin(), given.end());
 
-  NameParts resolved;
   for (std::string& part : whole) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!resolved.empty()) resolved.pop_back();
+      if (!parsed.parts.empty()) parsed.parts.pop_back();
       continue;
     }
-    resolved.push_back(std::move(part));
+    parsed.parts.push_back(std::move(part));
   }
-  if (JoinedPath(resolved).size() >= LongestPath()) RaiseBadName();
-  return resolved;
+  if (parsed.Path().size() >= LongestPath()) RaiseBadName();
+  return parsed;
 }
 
-std::string JoinedPath(const NameParts& parts) {
-  if (parts.empty()) return "/";
-  std::string path;
-  for (const std::string& part : parts) {
-    path += '/';
-    path += part;
-  }
+std::string DosName::Path() const {
+  std::string path = start;
+  for (const std::string& part : parts) path = JoinEntry(path, part);
   return path;
 }
 
@@ -146,6 +174,11 @@ FoundName FindDosName(const NameParts& parts, const DirectoryView& view, const s
       }
       if (best != nullptr) {
         entry = *best;
+      } else if (listed.status == LookUpStatus::kNotListable) {
+        // The entry may be there in another spelling: never take the part
+        // for a file to create beside it.
+        found.status = LookUpStatus::kNotListable;
+        return found;
       } else if (last) {
         entry = part;
         exists = false;

@@ -6,12 +6,17 @@
 //
 // 1. ParseDosName, without touching the disk: a backslash or a slash
 //    separates parts, and empty parts (two separators in a row, one at the
-//    end) are ignored. A drive prefix ("C:", any letter) stands for this one
-//    file system: "C:\GT" is "/GT". A name that does not begin with a
-//    separator, with or without a drive ("GT", "C:GT"), is taken from the
-//    current directory, since every drive letter shares the one current
-//    directory. Parts "." and ".." are then resolved, ".." at the root
-//    staying at the root. The DOS checks of a name stay: no control byte, no
+//    end) are ignored. A drive letter that is mapped to a directory, the
+//    way a DOS emulator mounts one drive on one directory, stands for that
+//    directory: with C: on /srv/bbs/drive_c, "C:\GT", "c:/gt" and the
+//    drive-relative "C:GT" (there is no current directory per drive) all
+//    start there. Any other drive prefix ("C:", any letter) stands for this
+//    one file system: "C:\GT" is "/GT", and a name that does not begin with
+//    a separator, with or without a drive ("GT", "C:GT"), is taken from the
+//    current directory, since every such drive letter shares the one
+//    current directory. Parts "." and ".." are then resolved, ".." at the
+//    root (or at a mapped directory) staying there. The DOS checks of a
+//    name stay: no control byte, no
 //    " + , : ; < = > [ ] |, no colon other than the drive's, no * or ? in the
 //    last part, no part with more than one dot other than "..". Parts are not
 //    shortened to 8.3, and the DOS limit of 129 characters is replaced by
@@ -23,10 +28,14 @@
 //    part first, else the case-insensitive match that comes first in byte
 //    order. So "/HOME/BBS" finds /home/bbs and "\gtuser.bbs" finds
 //    GTUSER.BBS. A last part with no match keeps its spelling, for a file
-//    that is to be created ("kelvrn.dat", "_user.ctl").
+//    that is to be created ("kelvrn.dat", "_user.ctl"). A directory whose
+//    entries cannot be listed (it may be searched but not read) finds the
+//    exact spelling only, and a part with no such entry is not found there,
+//    so that no second file is ever made beside one spelled in another case.
 #ifndef KELVRN_PLATFORM_DOS_NAMES_H_
 #define KELVRN_PLATFORM_DOS_NAMES_H_
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,17 +53,38 @@ bool IsDosDeviceName(std::string_view name);
 // with a separator, once a drive prefix is passed.
 bool IsRelativeDosName(std::string_view name);
 
-// The parts of an absolute name, from the root down; empty for the root.
+// The directory that each drive letter A to Z stands for, as the environment
+// names it; empty for a letter that is not mapped.
+using DriveDirectories = std::array<std::string, 26>;
+
+// The drive directories of the environment: KELVRN_DRIVE_A to KELVRN_DRIVE_Z,
+// the letter upper case in the name (KELVRN_DRIVE_C=/srv/bbs/drive_c). A
+// variable with an empty value maps nothing.
+DriveDirectories DriveDirectoriesOf(const char* const* environment);
+
+// The parts of a name, from where it starts down.
 using NameParts = std::vector<std::string>;
 
-// Step 1 above for a name that is not a device name. `current_directory` is
-// an absolute path of this file system; it is used only for a relative name,
-// and its own parts are taken as they are (they are not DOS names). Raises
-// Failure(bad file name) when the name is not acceptable.
-NameParts ParseDosName(std::string_view name, std::string_view current_directory);
+struct DosName {
+  // Where the parts start: the root "/", or the directory of a mapped drive,
+  // taken as it is (it is a name of this file system, not a DOS name).
+  std::string start = "/";
+  NameParts parts;
+  // start followed by the parts, each after a slash.
+  std::string Path() const;
+};
 
-// "/" followed by the parts joined with "/".
-std::string JoinedPath(const NameParts& parts);
+// True when parsing the name needs the current directory: a relative name
+// on a drive that is not mapped, or a mapped drive whose directory is given
+// relative to the current directory.
+bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives);
+
+// Step 1 above for a name that is not a device name. `current_directory` is
+// an absolute path of this file system, used only when
+// NeedsCurrentDirectory; its own parts are taken as they are (they are not
+// DOS names). Raises Failure(bad file name) when the name is not acceptable.
+DosName ParseDosName(std::string_view name, std::string_view current_directory,
+                     const DriveDirectories& drives = {});
 
 // The disk as FindDosName sees it.
 struct DirectoryView {
@@ -71,7 +101,9 @@ DirectoryView DiskDirectoryView(FileRequest request);
 struct FoundName {
   // kFound, or what stopped the search: kMissing when a directory part has
   // no entry of that name in any case, kNotADirectory when a part above the
-  // last is not a directory, or kFailed as the view reported it (`failure`).
+  // last is not a directory, kNotListable when a directory that cannot be
+  // listed has no entry spelled exactly as the part, or kFailed as the view
+  // reported it (`failure`).
   LookUpStatus status = LookUpStatus::kFound;
   FailureKind failure = FailureKind::kPathNotFound;
   std::string directory;     // the directory that holds the last part, found
@@ -81,8 +113,10 @@ struct FoundName {
 };
 
 // Step 2 above. A directory that cannot be listed (permission to search it
-// but not to read it) still finds entries spelled exactly. The search starts
-// at `start`, a directory already found for the parts above `parts`.
+// but not to read it) still finds entries spelled exactly; a part that it
+// holds in no such spelling stops the search with kNotListable, the last
+// part too. The search starts at `start`, a directory already found for the
+// parts above `parts` (or a name's own start).
 FoundName FindDosName(const NameParts& parts, const DirectoryView& view,
                       const std::string& start = "/");
 

@@ -111,6 +111,7 @@ int RunSequence(int argc, const char* const* argv, const char* const* environmen
   platform::BeginSignalGuard();
   RunState state;
   StartConsole();
+  MapDrives(environment);
   const Text command_line_text = platform::CommandLineText(argc, argv);
 
   // Step 1 installs the failure report: from here on every failure ends the

@@ -81,23 +81,30 @@ platform::FileRequest RequestOf(OpenMode mode) {
   }
 }
 
-// The directory that the last name was found in, with the parts that named
-// it: the files of a run lie in one or two directories, and a home path
-// spelled in another case would otherwise have every directory above it
-// listed again for each file.
+// The directories that the drive letters stand for (none until MapDrives).
+platform::DriveDirectories drive_directories;
+
+// The directory that the last name was found in, with the start and the
+// parts that named it: the files of a run lie in one or two directories,
+// and a home path spelled in another case would otherwise have every
+// directory above it listed again for each file.
+std::string last_directory_start;
 platform::NameParts last_directory_parts;
 std::string last_directory;
 
-platform::FoundName FindOnDisk(const platform::NameParts& parts, platform::FileRequest request) {
+platform::FoundName FindOnDisk(const platform::DosName& name, platform::FileRequest request) {
   const platform::DirectoryView disk = platform::DiskDirectoryView(request);
+  const platform::NameParts& parts = name.parts;
   const bool same_directory = !parts.empty() && !last_directory.empty() &&
+                              name.start == last_directory_start &&
                               std::equal(last_directory_parts.begin(), last_directory_parts.end(),
                                          parts.begin(), parts.end() - 1) &&
                               last_directory_parts.size() == parts.size() - 1;
   platform::FoundName found = same_directory
                                   ? platform::FindDosName({parts.back()}, disk, last_directory)
-                                  : platform::FindDosName(parts, disk);
+                                  : platform::FindDosName(parts, disk, name.start);
   if (found.status == platform::LookUpStatus::kFound && !parts.empty()) {
+    last_directory_start = name.start;
     last_directory_parts.assign(parts.begin(), parts.end() - 1);
     last_directory = found.directory;
   }
@@ -106,14 +113,19 @@ platform::FoundName FindOnDisk(const platform::NameParts& parts, platform::FileR
 
 // Step 8 of opening: finds the name on the disk and makes the mode's
 // request. Fills in the file (or the replacement, for a Write channel).
-void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& opened) {
+void OpenOnDisk(const platform::DosName& name, OpenMode mode, FileChannel& opened) {
   const platform::FileRequest request = RequestOf(mode);
-  const platform::FoundName found = FindOnDisk(parts, request);
+  const platform::FoundName found = FindOnDisk(name, request);
   switch (found.status) {
     case platform::LookUpStatus::kFound:
       break;
     case platform::LookUpStatus::kFailed:
       Raise(found.failure);
+    case platform::LookUpStatus::kNotListable:
+      // A directory that refused its list holds no entry of that exact
+      // spelling: the file may be there in another, so nothing is opened
+      // or created.
+      Raise(FailureKind::kPathFileAccessError);
     default:  // a directory on the way is missing or is not one
       Raise(FailureKind::kPathNotFound);
   }
@@ -190,16 +202,22 @@ void ReadRecordBytes(const FileChannel& open, std::int64_t r, std::int64_t recor
 
 }  // namespace
 
+void MapDrives(const char* const* environment) {
+  drive_directories = platform::DriveDirectoriesOf(environment);
+  last_directory.clear();
+}
+
 void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
   // Linux always offers what the deny-none modes ask (step 1): other
   // programs may read and write a file while it is open here.
   if (name.empty()) Raise(FailureKind::kBadFileNameOrNumber);
   const bool device = platform::IsDosDeviceName(name);
-  platform::NameParts parts;
+  platform::DosName parsed;
   if (!device) {
-    const std::string current =
-        platform::IsRelativeDosName(name) ? platform::CurrentDirectory() : std::string();
-    parts = platform::ParseDosName(name, current);
+    const std::string current = platform::NeedsCurrentDirectory(name, drive_directories)
+                                    ? platform::CurrentDirectory()
+                                    : std::string();
+    parsed = platform::ParseDosName(name, current, drive_directories);
   }
   if (channel < 1 || channel > kHighestChannel) Raise(FailureKind::kBadFileNameOrNumber);
   if (channels[channel].open) Raise(FailureKind::kFileAlreadyOpen);
@@ -211,7 +229,7 @@ void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
   if (device) Raise(FailureKind::kDeviceUnavailable);  // disk files only
 
   FileChannel opened;
-  opened.folded_name = Folded(platform::JoinedPath(parts));
+  opened.folded_name = Folded(parsed.Path());
   if (mode == OpenMode::kWrite) {
     for (const FileChannel& other : channels) {
       if (other.open && other.folded_name == opened.folded_name) {
@@ -228,7 +246,7 @@ void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
   } catch (const std::bad_alloc&) {
     Raise(FailureKind::kOutOfMemory);
   }
-  OpenOnDisk(parts, mode, opened);
+  OpenOnDisk(parsed, mode, opened);
   opened.open = true;
   channels[channel] = std::move(opened);
 }

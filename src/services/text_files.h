@@ -35,6 +35,12 @@ inline constexpr int kDefaultRecordLength = -1;
 inline constexpr int kBlockSize = 512;
 inline constexpr int kLongestLine = 32766;
 
+// Takes the directories that drive letters stand for from the environment
+// (KELVRN_DRIVE_A to KELVRN_DRIVE_Z, platform/dos_names.h): a name on a
+// mapped drive is found under its directory. Until it is called, and for a
+// letter that is not mapped, a drive letter stands for the root.
+void MapDrives(const char* const* environment);
+
 // Opens the named file on the channel. On return the channel is open.
 // The checks come in this order: the name is empty; the name is a device
 // name, or else it is not acceptable; the channel is outside 1 to 255 or

@@ -15,7 +15,7 @@ namespace {
 // The absolute path a name parses to, or "bad file name".
 std::string Parsed(std::string_view name, std::string_view current = "/home/bbs") {
   try {
-    return JoinedPath(ParseDosName(name, current));
+    return ParseDosName(name, current).Path();
   } catch (const Failure& failure) {
     return failure.what();
   }
@@ -47,6 +47,44 @@ TEST(ParseDosName, SeparatorsDrivesDotsAndTheCurrentDirectory) {
   for (const Case& c : cases) EXPECT_EQ(Parsed(c.name), c.path) << c.name;
   // The current directory's own parts are not DOS names and are not checked.
   EXPECT_EQ(Parsed("X", "/srv/a+b;c"), "/srv/a+b;c/X");
+}
+
+TEST(ParseDosName, MappedDrivesStartAtTheirDirectories) {
+  const char* environment[] = {"KELVRN_DRIVE_C=/srv/bbs/drive_c",
+                               "KELVRN_DRIVE_F=/mnt/lan/",
+                               "KELVRN_DRIVE_D=drive_d",
+                               "KELVRN_DRIVE_e=/lower",  // the letter is upper case in the name
+                               "KELVRN_DRIVE_G=",        // an empty value maps nothing
+                               "KELVRN_DRIVE_HH=/longer",
+                               nullptr};
+  const DriveDirectories drives = DriveDirectoriesOf(environment);
+  struct Case {
+    std::string name;
+    const char* path;
+    bool needs_current;
+  };
+  const Case cases[] = {
+      {"C:\\GT\\GT.CNF", "/srv/bbs/drive_c/GT/GT.CNF", false},
+      {"c:/gt/gt.cnf", "/srv/bbs/drive_c/gt/gt.cnf", false},
+      {"C:GT", "/srv/bbs/drive_c/GT", false},  // no current directory per drive
+      {"C:", "/srv/bbs/drive_c", false},
+      {"C:\\..\\..\\X\\.", "/srv/bbs/drive_c/X", false},  // ".." stops at the drive's root
+      {"F:\\DATA", "/mnt/lan/DATA", false},
+      {"D:\\X", "/home/bbs/drive_d/X", true},  // a directory relative to the current one
+      {"E:\\X", "/X", false},
+      {"E:X", "/home/bbs/X", true},
+      {"G:\\X", "/X", false},
+      {"H:\\X", "/X", false},
+      {"\\X", "/X", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDosName(c.name, "/home/bbs", drives).Path(), c.path) << c.name;
+    EXPECT_EQ(NeedsCurrentDirectory(c.name, drives), c.needs_current) << c.name;
+  }
+  // The mapped directory's own spelling is not checked; the DOS name is.
+  const char* odd[] = {"KELVRN_DRIVE_C=/a+b;c", nullptr};
+  EXPECT_EQ(ParseDosName("C:\\X", "/", DriveDirectoriesOf(odd)).Path(), "/a+b;c/X");
+  EXPECT_THROW(ParseDosName("C:\\A:B", "/", drives), Failure);
 }
 
 TEST(ParseDosName, RefusesWhatDosRefuses) {
@@ -175,13 +213,16 @@ TEST(FindDosName, MatchesEachPartWithoutRegardToCase) {
       {"\\HOME\\GONE\\gt.cnf", kMissing, "", false},
       {"\\HOME\\BBS\\FILE\\gt.cnf", kNotADirectory, "", false},
       {"\\HOME\\BBS\\FILE\\MORE\\gt.cnf", kNotADirectory, "", false},
-      // A directory that cannot be listed finds exact spellings only.
+      // A directory that cannot be listed finds exact spellings only, and
+      // takes no other spelling for a file to create.
       {"\\LOCKED\\A", kFound, "/locked/A", true},
-      {"\\LOCKED\\a", kFound, "/locked/a", false},
+      {"\\LOCKED\\a", kNotListable, "", false},
+      {"\\LOCKED\\new", kNotListable, "", false},
+      {"\\LOCKED\\a\\deeper", kNotListable, "", false},
       {"\\", kFound, "/", true},
   };
   for (const Case& c : cases) {
-    const FoundName found = FindDosName(ParseDosName(c.name, "/"), disk.View());
+    const FoundName found = FindDosName(ParseDosName(c.name, "/").parts, disk.View());
     EXPECT_EQ(found.status, c.status) << c.name;
     if (c.status != kFound) continue;
     EXPECT_EQ(found.Path(), c.path) << c.name;
@@ -198,22 +239,22 @@ TEST(FindDosName, OnARealDirectory) {
   std::string upper = dir.path();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-  const FoundName found = FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", "/"),
+  const FoundName found = FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", "/").parts,
                                       DiskDirectoryView(FileRequest::kOpenForReading));
   EXPECT_EQ(found.status, LookUpStatus::kFound);
   EXPECT_EQ(found.Path(), dir.File("Host/GTUSER.BBS"));
   EXPECT_TRUE(found.exists);
 
-  const FoundName created = FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", "/"),
+  const FoundName created = FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", "/").parts,
                                         DiskDirectoryView(FileRequest::kOpenForReading));
   EXPECT_EQ(created.Path(), dir.File("Host/kelvrn.dat"));
   EXPECT_FALSE(created.exists);
 
-  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", "/"),
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", "/").parts,
                         DiskDirectoryView(FileRequest::kOpenForReading))
                 .status,
             LookUpStatus::kMissing);
-  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\PLAIN\\X", "/"),
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\PLAIN\\X", "/").parts,
                         DiskDirectoryView(FileRequest::kOpenForReading))
                 .status,
             LookUpStatus::kNotADirectory);

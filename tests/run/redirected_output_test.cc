@@ -17,21 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
+using testing::kBanner;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::Upper;
 using testing::UserRecord;
 using testing::WriteBytes;
-
-const std::string kBanner =
-    "\xD6" + std::string(60, '\xC4') + "\xB7\r\n" +
-    "\xBA KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS \xBA\r\n" + "\xD3" +
-    std::string(60, '\xC4') + "\xBD\r\n";
 
 // The part of the path after its last slash.
 std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }

@@ -10,59 +10,28 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
+using testing::CopyExample;
 using testing::Exists;
+using testing::FailureScreen;
+using testing::FullReport;
+using testing::kBanner;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::ReadBytes;
+using testing::ReportLine;
 using testing::RunProgram;
 using testing::TempDir;
 using testing::Upper;
 using testing::UserRecord;
 using testing::WriteBytes;
 
-const std::string kBanner =
-    "\xD6" + std::string(60, '\xC4') + "\xB7\r\n" +
-    "\xBA KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS \xBA\r\n" + "\xD3" +
-    std::string(60, '\xC4') + "\xBD\r\n";
-
 const std::string kCallerLine = "12 MARY JONES 555-0142 TARNWICK ANSI 19:42 60 1200 Y\r\n";
-
-// A report line: the 34-byte label, then the value; a value that does not fit
-// in the 46 columns left on the 80-column line starts a line of its own.
-std::string ReportLine(const std::string& label, const std::string& value) {
-  const bool fits = value.size() <= 80 - label.size();
-  return label + (fits ? "" : "\r\n") + value + "\r\n";
-}
-
-// The host directory of a typical board: MARY JONES online, record 12 of 13
-// in the user control file, settings WF 1, DU 0, HF 25, OF -2, FG 7, and the
-// hand-off file of a run for ANNA BERG.
-void CopyExample(const std::string& dir) {
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    WriteBytes(dir + "/" + name, ReadBytes(testing::SourcePath(std::string("examples/") + name)));
-  }
-}
-
-std::string FullReport(const std::string& home, const std::string& caller,
-                       const std::string& lan_path, const std::string& record_number,
-                       const std::string& previous_caller) {
-  return kBanner + ReportLine(" The GTPATH is ................ : ", home) +
-         ReportLine(" The Caller online is ......... : ", caller) +
-         ReportLine(" The LANPATH is ............... : ", lan_path) +
-         " The Caller's RECORD NUMBER is  :" + record_number + "\r\n" +
-         ReportLine(" The Previous caller online was : ", previous_caller) + "\r\n" +
-         " Output is to ................. : " + home + "\\kelvrn.dat\r\n" + "\r\n";
-}
-
-std::string FailureScreen(const std::string& lines) {
-  return "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n" + lines +
-         "   Please refer to the documentation for help!\r\n";
-}
 
 ProgramRun RunKelvrn(std::vector<std::string> arguments,
                      std::vector<std::string> environment = {}) {
