@@ -84,7 +84,7 @@ void StartConsole() {
   output_refused = false;
   if (!platform::StandardOutputIsTerminal()) {
     // Redirected output does not depend on a terminal it does not go to.
-    BeginConsole(console, 80, 25, 1, 1, true);
+    BeginConsole(console, 80, 25, 1, 1, ConsoleOutput::kRedirected);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
@@ -96,7 +96,8 @@ void StartConsole() {
     writer.cursor_row = start.cursor_row;
     writer.cursor_column = start.cursor_column;
   }
-  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column, false);
+  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
+               ConsoleOutput::kDisplay);
 }
 
 void EndConsole() {
