@@ -154,12 +154,12 @@ void PutRedirectedByte(ConsoleState& console, unsigned char byte) {
 }  // namespace
 
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  ConsoleKind kind) {
+                  ConsoleOutput output) {
   console = ConsoleState{};
   console.width = std::max(width, 1);
   console.height = std::max(height, 2);
-  console.redirected = kind != ConsoleKind::kDisplay;
-  console.plain_terminal = kind == ConsoleKind::kPlainTerminal;
+  console.redirected = output != ConsoleOutput::kDisplay;
+  console.plain_terminal = output == ConsoleOutput::kPlainTerminal;
   if (console.redirected) return;
   console.cells.assign(static_cast<std::size_t>(console.width) * console.height, ConsoleCell{});
   console.row = std::clamp(row, 1, console.height);

@@ -44,16 +44,6 @@ struct ConsoleChange {
   std::string glyphs;  // kGlyphs only: code page 437 bytes, one cell each
 };
 
-// Where the console's output goes.
-enum class ConsoleKind {
-  kDisplay,     // a terminal: cells, cursor and colours
-  kByteStream,  // a file, a pipe, another device: the bytes as they are
-  // A terminal that takes no escape sequences: the byte stream's lines,
-  // every byte but 07h, 09h and the line ends drawn as its glyph. 07h
-  // sounds the bell and leaves the output column; 0Bh and 0Ch are glyphs.
-  kPlainTerminal,
-};
-
 struct ConsoleState {
   int width = 80;   // W
   int height = 25;  // R
@@ -75,13 +65,23 @@ struct ConsoleState {
   std::string stream;                  // redirected bytes not yet written
 };
 
+// Where the console's output goes.
+enum class ConsoleOutput {
+  kDisplay,     // the display: cells, cursor, colours
+  kRedirected,  // a byte stream (a file, a pipe)
+  // A terminal that takes no escape sequences: the byte stream's lines,
+  // every byte but 07h, 09h and the line ends drawn as its glyph. 07h
+  // sounds the bell and leaves the output column; 0Bh and 0Ch are glyphs.
+  kPlainTerminal,
+};
+
 // Takes over the console: the size (width at least 1, height at least 2),
 // the cursor where the display has it (clamped to the screen), attribute 7,
 // output column 1, every cell a blank. A cursor on row R goes to row R-1 and
 // a scroll is due before the first character. For the two byte streams only
 // the width counts (for the fit rule).
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  ConsoleKind kind);
+                  ConsoleOutput output);
 
 // One byte by the console rules: on the display, the control bytes 07, 09,
 // 0A, 0B, 0C, 0D and 1C-1F act and every other byte is a glyph; redirected,

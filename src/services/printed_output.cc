@@ -88,7 +88,7 @@ void StartConsole() {
   output_refused = false;
   if (!platform::StandardOutputIsTerminal()) {
     // Redirected output does not depend on a terminal it does not go to.
-    BeginConsole(console, 80, 25, 1, 1, ConsoleKind::kByteStream);
+    BeginConsole(console, 80, 25, 1, 1, ConsoleOutput::kRedirected);
     return;
   }
   if (platform::TerminalTakesNoSequences()) {
@@ -96,7 +96,7 @@ void StartConsole() {
     // and character set: no sequence, no cursor report, nothing to restore.
     writer = platform::TerminalWriter{};
     writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
-    BeginConsole(console, platform::TerminalColumns(), 25, 1, 1, ConsoleKind::kPlainTerminal);
+    BeginConsole(console, platform::TerminalColumns(), 25, 1, 1, ConsoleOutput::kPlainTerminal);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
@@ -109,7 +109,7 @@ void StartConsole() {
     writer.cursor_column = start.cursor_column;
   }
   BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
-               ConsoleKind::kDisplay);
+               ConsoleOutput::kDisplay);
 }
 
 void EndConsole() {

@@ -13,13 +13,13 @@ namespace {
 
 ConsoleState Display(int width, int height, int row = 1, int column = 1) {
   ConsoleState console;
-  BeginConsole(console, width, height, row, column, ConsoleKind::kDisplay);
+  BeginConsole(console, width, height, row, column, ConsoleOutput::kDisplay);
   return console;
 }
 
 ConsoleState Redirected() {
   ConsoleState console;
-  BeginConsole(console, 80, 25, 1, 1, ConsoleKind::kByteStream);
+  BeginConsole(console, 80, 25, 1, 1, ConsoleOutput::kRedirected);
   return console;
 }
 
@@ -353,7 +353,7 @@ TEST(ConsoleRedirected, FitRuleUsesEightyColumns) {
 
 TEST(ConsolePlainTerminal, LinesOfTheByteStreamWithTheTerminalsWidth) {
   ConsoleState console;
-  BeginConsole(console, 60, 25, 7, 9, ConsoleKind::kPlainTerminal);
+  BeginConsole(console, 60, 25, 7, 9, ConsoleOutput::kPlainTerminal);
   EXPECT_TRUE(console.redirected);
   EXPECT_EQ(console.output_column, 1);  // the cursor is not asked: column 1
   struct Case {
@@ -369,13 +369,13 @@ TEST(ConsolePlainTerminal, LinesOfTheByteStreamWithTheTerminalsWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stream);
-    BeginConsole(console, 60, 25, 1, 1, ConsoleKind::kPlainTerminal);
+    BeginConsole(console, 60, 25, 1, 1, ConsoleOutput::kPlainTerminal);
     PutConsoleBytes(console, c.bytes);
     EXPECT_EQ(console.stream, c.stream);
     EXPECT_EQ(console.output_column, c.column);
   }
   // The fit rule counts the terminal's 60 columns; nothing else breaks a line.
-  BeginConsole(console, 60, 25, 1, 1, ConsoleKind::kPlainTerminal);
+  BeginConsole(console, 60, 25, 1, 1, ConsoleOutput::kPlainTerminal);
   const std::string label34 = " The GTPATH is ................ : ";
   Statement(console, {label34, std::string(26, 'f')});
   Statement(console, {label34, std::string(27, 't')});
