@@ -312,6 +312,33 @@ int RunAsUser(const std::string& user, const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& options) {
+  // The child's run comes back through files that the user may write.
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr) throw std::runtime_error("no user " + user);
+  TempDir capture;
+  MakeReachable(capture.path());
+  if (chown(capture.path().c_str(), entry->pw_uid, entry->pw_gid) != 0) {
+    throw std::runtime_error("cannot give " + capture.path() + " to " + user);
+  }
+  const std::string out_path = capture.File("stdout");
+  const std::string err_path = capture.File("stderr");
+  const std::string status_path = capture.File("status");
+  const int status = RunAsUser(user, [&] {
+    const ProgramRun run = RunProgram(options);
+    WriteBytes(out_path, run.output);
+    WriteBytes(err_path, run.errors);
+    WriteBytes(status_path, std::to_string(run.exit_status) + " " + std::to_string(run.end_signal));
+    return 0;
+  });
+  if (status != 0) throw std::runtime_error("the run as " + user + " did not come back");
+  ProgramRun run;
+  run.output = ReadBytes(out_path);
+  run.errors = ReadBytes(err_path);
+  std::istringstream(ReadBytes(status_path)) >> run.exit_status >> run.end_signal;
+  return run;
+}
+
 void MakeReachable(const std::string& path) {
   std::filesystem::path at = std::filesystem::absolute(path);
   for (; !at.empty() && at != at.root_path(); at = at.parent_path()) {

@@ -119,11 +119,16 @@ std::string CannotRunAs(const std::string& user);
 // CannotRunAs(user) is "".
 int RunAsUser(const std::string& user, const std::function<int()>& body);
 
+// RunProgram as `user` (RunAsUser): the built program runs with that
+// user's IDs, and what it wrote comes back to the test. Call only when
+// CannotRunAs(user) is "".
+ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& options);
+
 // Skips the test, with the reason, when it cannot run as `user`.
-#define KELVRN_SKIP_UNLESS_USER(user)                                           \
-  do {                                                                          \
-    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user);     \
-    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;                  \
+#define KELVRN_SKIP_UNLESS_USER(user)                                       \
+  do {                                                                      \
+    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user); \
+    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;              \
   } while (false)
 
 // Makes `path` and each directory above it searchable by every user, so
