@@ -153,7 +153,9 @@ TEST(RedirectedOutput, EachLineIsOutBeforeTheNextFileIsOpened) {
       return Traced::kGoOn;
     }
     at_first_open.emplace(name, ReadBytes(out_path));
-    return Traced::kGoOn;
+    // The hand-off file is the last file: the rest runs untraced (the leak
+    // check of a sanitized build traces the program itself at its end).
+    return name == "kelvrn.dat" ? Traced::kLetRun : Traced::kGoOn;
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
