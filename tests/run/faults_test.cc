@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "run/run_sequence.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -45,28 +44,11 @@ ProgramRun RunOn(const std::string& home) {
 // descriptors free above the standard three. (The built program cannot be
 // started that way: the loader itself needs a descriptor for the libraries.)
 ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
-  TempDir capture;
-  const std::string out_path = capture.File("stdout");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  return testing::RunSequenceForked({home}, [free_count] {
     const rlim_t limit = static_cast<rlim_t>(3 + free_count);
     const rlimit limits{limit, limit};
     setrlimit(RLIMIT_NOFILE, &limits);
-    const char* argv[] = {"kelvrn", home.c_str(), nullptr};
-    const char* environment[] = {nullptr};
-    _exit(RunSequence(2, argv, environment));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProgramRun run;
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = ReadBytes(out_path);
-  return run;
+  });
 }
 
 // The failure screen's code line for a run on `home`, or "" when it shows
