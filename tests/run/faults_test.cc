@@ -122,7 +122,36 @@ TEST(Faults, AReaderThatHasGoneIsIgnored) {
   const ProgramRun run = testing::FinishProgram(program);
   EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "");  // the lines were not wanted: nothing to tell
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+}
+
+TEST(Faults, AStandardOutputThatRefusesIsToldOnStandardError) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"a full device",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         close(full);
+       },
+       "kelvrn: standard output: No space left on device\n"},
+      {"a closed descriptor", [] { close(1); }, "kelvrn: standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeHost(dir.path(), "ANNA");
+    const ProgramRun run = testing::RunSequenceForked({dir.path()}, c.prepare);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, c.errors);  // one line, however many writes were refused
+    // The run itself went on to its end.
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+  }
 }
 
 TEST(Faults, NoFreeFileDescriptors) {
