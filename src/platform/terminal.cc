@@ -147,8 +147,6 @@ void ForgetCursor(TerminalWriter& writer) {
 
 }  // namespace
 
-char32_t Cp437Character(unsigned char byte) { return kCp437[byte]; }
-
 GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert) {
   static const std::array<char, 256> look_alikes = MakeLookAlikes();
   GlyphTable table;

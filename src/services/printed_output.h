@@ -28,10 +28,6 @@ void StartConsole();
 // cursor visible and where the run left it. Safe to call more than once.
 void EndConsole();
 
-// True when the console is a byte stream: standard output is not the
-// terminal (a file, a pipe, ...), or a terminal that takes no sequences.
-bool ConsoleRedirected();
-
 // The printed form of an integer: a blank or a minus sign, the digits of the
 // absolute value, one blank ("-32768 " , " 0 ").
 std::string PrintedInteger(std::int32_t value);
