@@ -85,7 +85,7 @@ TEST(Glyphs, NoFormHoldsAControlByte) {
   for (const char* codeset :
        {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R", "CP1252", "no such set"}) {
     const GlyphTable table = MakeGlyphTable(codeset);
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
       const std::string& form = table[b];
       ASSERT_FALSE(form.empty()) << codeset << " " << b;
       for (const char c : form) {
@@ -513,8 +513,8 @@ TEST(InTmux, ReportFromTheTopOfAClearedPane) {
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
-  for (int i = 11; i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+  for (std::size_t i = 11; i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 11");  // column 1 of row 12
   ExpectTerminalUsable(pane);
 }
@@ -529,9 +529,10 @@ TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
   const std::vector<std::string> rows = pane.Rows();
   // One scroll before the banner and one per report line moved rows 1 to
   // 24 up twelve times; row 25 stayed.
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(rows[i], std::to_string(19 + i)) << "row " << i + 1;
+  for (std::size_t i = 0; i < 12; ++i)
+    EXPECT_EQ(rows[i], std::to_string(19 + i)) << "row " << i + 1;
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[12 + i], report[i]) << "row " << 13 + i;
+  for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(rows[12 + i], report[i]) << "row " << 13 + i;
   EXPECT_EQ(rows[23], "");
   EXPECT_EQ(rows[24], "BOTTOM");
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 23");  // column 1 of row 24
@@ -640,7 +641,7 @@ TEST(InTmux, FailureScreenColoursAndRows) {
       "   It is not SET in the Environment and it wasn't specified on the command line.",
       "   Please refer to the documentation for help!",
   };
-  for (int i = 0; i < 25; ++i) {
+  for (std::size_t i = 0; i < 25; ++i) {
     EXPECT_EQ(rows[i], i < 5 ? expected[i] : "") << "row " << i + 1;
   }
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 5");
@@ -654,7 +655,7 @@ TEST(InTmux, FailureScreenColoursAndRows) {
     EXPECT_EQ(cell.foreground, 96);  // light cyan
     EXPECT_EQ(cell.background, 40);  // black
   }
-  for (int row : {2, 3, 4}) {
+  for (const std::size_t row : {2u, 3u, 4u}) {
     ASSERT_FALSE(styled[row].empty());
     for (const StyledCell& cell : styled[row]) {
       EXPECT_FALSE(cell.blink) << "row " << row + 1;
