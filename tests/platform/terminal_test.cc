@@ -483,20 +483,45 @@ std::string Repeated(const std::string& text, int times) {
   return out;
 }
 
-// The eleven rows of the report as they show.
+// A printed line as the 80-column pane shows it: wrapped every 80 columns,
+// the trailing blanks of each row left out (as capture-pane gives them).
+void AddWrapped(std::vector<std::string>& rows, const std::string& line) {
+  for (std::size_t at = 0; at == 0 || at < line.size(); at += 80) {
+    std::string row = line.substr(at, 80);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+}
+
+// A label, then a value printed as one item: the value starts a row of its
+// own when it does not fit in the columns left after the label.
+void AddReportLine(std::vector<std::string>& rows, const std::string& label,
+                   const std::string& value) {
+  if (label.size() + value.size() <= 80) {
+    AddWrapped(rows, label + value);
+    return;
+  }
+  AddWrapped(rows, label);
+  AddWrapped(rows, value);
+}
+
+// The rows of the report as they show: eleven when the home path is short,
+// more when its lines wrap (a long TMPDIR makes a long home path).
 std::vector<std::string> ReportRows(const std::string& home) {
-  return {Utf8Of("\u2553") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u2556"),
-          Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
-              Utf8Of("\u2551"),
-          Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C"),
-          " The GTPATH is ................ : " + home,
-          " The Caller online is ......... : JOHN SMITH",
-          " The LANPATH is ............... :",
-          " The Caller's RECORD NUMBER is  : 0",
-          " The Previous caller online was : Mr. Nobody...",
-          "",
-          " Output is to ................. : " + home + "\\kelvrn.dat",
-          ""};
+  std::vector<std::string> rows = {
+      Utf8Of("\u2553") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u2556"),
+      Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
+          Utf8Of("\u2551"),
+      Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C")};
+  AddReportLine(rows, " The GTPATH is ................ : ", home);
+  rows.push_back(" The Caller online is ......... : JOHN SMITH");
+  rows.push_back(" The LANPATH is ............... :");
+  rows.push_back(" The Caller's RECORD NUMBER is  : 0");
+  rows.push_back(" The Previous caller online was : Mr. Nobody...");
+  rows.push_back("");
+  AddWrapped(rows, " Output is to ................. : " + home + "\\kelvrn.dat");
+  rows.push_back("");
+  return rows;
 }
 
 // The scroll region is the whole screen and the cursor shows.
@@ -513,9 +538,13 @@ TEST(InTmux, ReportFromTheTopOfAClearedPane) {
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
-  for (std::size_t i = 11; i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
-  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 11");  // column 1 of row 12
+  ASSERT_LE(report.size(), 24u) << "a scratch directory too long for one screen";
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+  }
+  for (std::size_t i = report.size(); i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  // Column 1 of the row after the report.
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 " + std::to_string(report.size()));
   ExpectTerminalUsable(pane);
 }
 
@@ -527,12 +556,17 @@ TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
   TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
-  // One scroll before the banner and one per report line moved rows 1 to
-  // 24 up twelve times; row 25 stayed.
-  for (std::size_t i = 0; i < 12; ++i)
-    EXPECT_EQ(rows[i], std::to_string(19 + i)) << "row " << i + 1;
+  // One scroll before the banner and one per report row moved rows 1 to
+  // 24 up (twelve times for eleven rows); row 25 stayed.
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(rows[12 + i], report[i]) << "row " << 13 + i;
+  ASSERT_LE(report.size(), 22u) << "a scratch directory too long for one screen";
+  const std::size_t above = 23 - report.size();  // rows still showing the numbers
+  for (std::size_t i = 0; i < above; ++i) {
+    EXPECT_EQ(rows[i], std::to_string(8 + report.size() + i)) << "row " << i + 1;
+  }
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    EXPECT_EQ(rows[above + i], report[i]) << "row " << above + i + 1;
+  }
   EXPECT_EQ(rows[23], "");
   EXPECT_EQ(rows[24], "BOTTOM");
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 23");  // column 1 of row 24
