@@ -302,11 +302,17 @@ int RunAsUser(const std::string& user, const std::function<int()>& body) {
   if (entry == nullptr) throw std::runtime_error("no user " + user);
   const uid_t uid = entry->pw_uid;
   const gid_t gid = entry->pw_gid;
+  // The user's own scratch directory, for what the body makes there (the
+  // capture of a program's output): TMPDIR may be one only root can write.
+  const TempDir scratch;
+  MakeReachable(scratch.path());
+  if (chown(scratch.path().c_str(), uid, gid) != 0) throw std::runtime_error("chown failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // Groups first: once the user ID is given up, they cannot be changed.
     if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+    setenv("TMPDIR", scratch.path().c_str(), 1);
     _exit(body());
   }
   int status = 0;
