@@ -115,7 +115,7 @@ void ReportUncaughtFailure(const char* failure, const char* when) {
 // Memory held back from the start of the run, so that the failure report
 // can still run when the memory is exhausted: the first allocation that
 // finds none left frees it and fails, and the report has it.
-constexpr std::size_t kReserveSize = 256 * 1024;
+constexpr std::size_t kReserveSize = std::size_t{256} * 1024;
 void* reserve = nullptr;
 
 // No memory left even for the failure report, or for the failure itself:

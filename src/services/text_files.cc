@@ -111,7 +111,8 @@ platform::FoundName FindOnDisk(const platform::DosName& name, platform::FileRequ
   return found;
 }
 
-// Step 8 of opening: finds the name on the disk and makes the mode's
+// The last part of opening, after every check of the name, the channel and
+// the record length: finds the name on the disk and makes the mode's
 // request. Fills in the file (or the replacement, for a Write channel).
 void OpenOnDisk(const platform::DosName& name, OpenMode mode, FileChannel& opened) {
   const platform::FileRequest request = RequestOf(mode);
@@ -208,8 +209,9 @@ void MapDrives(const char* const* environment) {
 }
 
 void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
-  // Linux always offers what the deny-none modes ask (step 1): other
-  // programs may read and write a file while it is open here.
+  // File sharing is always there, so the deny-none modes never fail for
+  // the want of it: other programs may read and write a file while it is
+  // open here.
   if (name.empty()) Raise(FailureKind::kBadFileNameOrNumber);
   const bool device = platform::IsDosDeviceName(name);
   platform::DosName parsed;

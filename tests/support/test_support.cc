@@ -114,7 +114,7 @@ struct Arguments {
   std::vector<char*> envp;
 
   explicit Arguments(const ProgramOptions& options) : environment_storage(options.environment) {
-    argument_storage.push_back(ProgramPath());
+    argument_storage.emplace_back(ProgramPath());
     argument_storage.insert(argument_storage.end(), options.arguments.begin(),
                             options.arguments.end());
     for (auto& argument : argument_storage) argv.push_back(argument.data());
@@ -263,9 +263,11 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
   std::vector<std::string> storage = {"kelvrn"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<const char*> argv;
+  argv.reserve(storage.size() + 1);
   for (const std::string& argument : storage) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   std::vector<const char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(entry.c_str());
   envp.push_back(nullptr);
   const pid_t child = fork();

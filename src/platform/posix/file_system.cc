@@ -375,7 +375,7 @@ void CommitByRename(Replacement& replacement) {
   }
   // The new file is in place and its bytes flushed: closing it can lose
   // nothing, and a refusal then is not a failure of the run.
-  if (anonymous) posix::SysClose(static_cast<int>(replacement.file.Release()));
+  replacement.file = FileHandle();
   RemoveStaleTemporaries(replacement.target_path);
 }
 
