@@ -17,7 +17,7 @@ using testing::CopyExample;
 using testing::DirectoryEntries;
 using testing::ExampleHandOff;
 using testing::Exists;
-using testing::FailureScreen;
+using testing::FailureScreenBytes;
 using testing::FullReport;
 using testing::kBanner;
 using testing::ProgramOptions;
@@ -142,18 +142,18 @@ TEST(DosDrives, AMissingMappedDirectoryFailsAsAMissingPath) {
   const Case cases[] = {
       {"drive C: on a directory that does not exist",
        {"KELVRN_DRIVE_C=" + nowhere, "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreen("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
+       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
       {"the LAN drive on a directory that does not exist",
        {"KELVRN_DRIVE_C=" + board.drive_c, "KELVRN_DRIVE_F=" + nowhere},
-       caller_line + lan_line + FailureScreen("   Error opening F:\\DATA\\_USER.CTL\r\n")},
+       caller_line + lan_line + FailureScreenBytes("   Error opening F:\\DATA\\_USER.CTL\r\n")},
       // The letter is upper case in the variable's name; an empty value maps
       // nothing. C: is then the root of the file system, which holds no GT.
       {"a lower-case letter in the name",
        {"KELVRN_DRIVE_c=" + board.drive_c, "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreen("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
+       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
       {"an empty value",
        {"KELVRN_DRIVE_C=", "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreen("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
+       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
   };
   const std::string before = ReadBytes(board.home + "/KELVRN.DAT");
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@ namespace {
 
 using testing::CopyExample;
 using testing::Exists;
-using testing::FailureScreen;
+using testing::FailureScreenBytes;
 using testing::FullReport;
 using testing::kBanner;
 using testing::ProgramOptions;
@@ -80,8 +80,9 @@ TEST(WholeRun, CommandLineBlanksAndArguments) {
   // Trailing blanks stay part of the home path and of every name made from it.
   const ProgramRun trailing = RunKelvrn({dir.path() + "/my board "});
   const std::string home = Upper(dir.path()) + "/MY BOARD ";
-  EXPECT_EQ(trailing.output, kBanner + ReportLine(" The GTPATH is ................ : ", home) +
-                                 FailureScreen("   Error opening " + home + "\\GTUSER.BBS\r\n"));
+  EXPECT_EQ(trailing.output,
+            kBanner + ReportLine(" The GTPATH is ................ : ", home) +
+                FailureScreenBytes("   Error opening " + home + "\\GTUSER.BBS\r\n"));
 }
 
 TEST(WholeRun, CommandLineEndsBeforeACarriageReturn) {
@@ -186,7 +187,7 @@ TEST(WholeRun, FailureScreens) {
     const std::string report_part =
         lines_end == std::string::npos ? screen : screen.substr(0, lines_end);
     const std::string code_line = lines_end == std::string::npos ? "" : screen.substr(lines_end);
-    EXPECT_EQ(run.output, head + report_part + FailureScreen(code_line));
+    EXPECT_EQ(run.output, head + report_part + FailureScreenBytes(code_line));
     if (c.hand_off_kept && had_hand_off) {
       EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
     }
@@ -195,7 +196,7 @@ TEST(WholeRun, FailureScreens) {
 
 TEST(WholeRun, NoHomePath) {
   const std::string screen =
-      kBanner + FailureScreen(
+      kBanner + FailureScreenBytes(
                     "   The GTPATH could NOT be found!\r\n"
                     "   It is not SET in the Environment and it wasn't specified on the command "
                     "line.\r\n");
@@ -275,7 +276,7 @@ TEST(WholeRun, AFailedWriteLeavesTheOldHandOffFile) {
   EXPECT_EQ(run.end_signal, 0);
   const std::string home = Upper(dir.path());
   const std::string report = FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG");
-  EXPECT_EQ(run.output, report + FailureScreen(""));
+  EXPECT_EQ(run.output, report + FailureScreenBytes(""));
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -308,7 +309,7 @@ TEST(WholeRun, AHomePathTooLongForTheOutputLineEndsTheRun) {
                             ReportLine(" The LANPATH is ............... : ", "") +
                             " The Caller's RECORD NUMBER is  : 11 \r\n" +
                             ReportLine(" The Previous caller online was : ", "Mr. Nobody...") +
-                            "\r\n" + FailureScreen(""));
+                            "\r\n" + FailureScreenBytes(""));
   EXPECT_FALSE(Exists(dir.File("kelvrn.dat")));
 }
 

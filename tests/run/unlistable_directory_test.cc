@@ -22,7 +22,7 @@ namespace {
 using testing::CopyExample;
 using testing::DirectoryEntries;
 using testing::ExampleHandOff;
-using testing::FailureScreen;
+using testing::FailureScreenBytes;
 using testing::FullReport;
 using testing::kBanner;
 using testing::kTestUser;
@@ -89,7 +89,7 @@ TEST(UnlistableDirectory, OnlyExactSpellingsAreFoundAndNothingIsCreated) {
        [](const std::string& home) {
          return ReportLine(" The Caller online is ......... : ", "MARY JONES") +
                 ReportLine(" The LANPATH is ............... : ", "") +
-                FailureScreen("   Error opening " + home + "\\_USER.CTL\r\n");
+                FailureScreenBytes("   Error opening " + home + "\\_USER.CTL\r\n");
        }},
       {"the hand-off file in upper case: not read, and not written",
        {"kelvrn.dat"},
@@ -97,7 +97,7 @@ TEST(UnlistableDirectory, OnlyExactSpellingsAreFoundAndNothingIsCreated) {
          return kReportToRecord +
                 ReportLine(" The Previous caller online was : ", "Mr. Nobody...") + "\r\n" +
                 " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n" +
-                FailureScreen("   Error opening " + home + "\\KELVRN.DAT\r\n");
+                FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n");
        }},
   };
   for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST(UnlistableDirectory, ADirectoryOnTheWayIsFoundOnlyAsSpelled) {
   const ProgramRun upper = RunAsTestUser({home});
   const std::string shown = Upper(home);
   EXPECT_EQ(upper.output, kBanner + ReportLine(" The GTPATH is ................ : ", shown) +
-                              FailureScreen("   Error opening " + shown + "\\GTUSER.BBS\r\n"));
+                              FailureScreenBytes("   Error opening " + shown + "\\GTUSER.BBS\r\n"));
 
   // GTPATH keeps the spelling: the whole run.
   const ProgramRun exact = RunAsTestUser({}, {"GTPATH=" + home});
