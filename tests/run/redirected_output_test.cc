@@ -25,6 +25,7 @@ namespace {
 
 using testing::kBanner;
 using testing::ReadBytes;
+using testing::ReportLine;
 using testing::TempDir;
 using testing::Upper;
 using testing::UserRecord;
@@ -142,7 +143,7 @@ TEST(RedirectedOutput, EachLineIsOutBeforeTheNextFileIsOpened) {
   const std::string rest = " The Previous caller online was : OLD CALLER\r\n\r\n" +
                            std::string(" Output is to ................. : ") + home +
                            "\\kelvrn.dat\r\n\r\n";
-  const std::string head = kBanner + " The GTPATH is ................ : " + home + "\r\n";
+  const std::string head = kBanner + ReportLine(" The GTPATH is ................ : ", home);
 
   // The output as it stood when each file was first opened.
   std::map<std::string, std::string> at_first_open;
@@ -183,7 +184,7 @@ TEST(RedirectedOutput, ARunKilledDuringTheSearchLeavesEveryLinePrintedBeforeIt) 
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   const std::string home = Upper(dir.path());
-  EXPECT_EQ(ReadBytes(out_path), kBanner + " The GTPATH is ................ : " + home + "\r\n" +
+  EXPECT_EQ(ReadBytes(out_path), kBanner + ReportLine(" The GTPATH is ................ : ", home) +
                                      " The Caller online is ......... : ANNA SMITH\r\n" +
                                      " The LANPATH is ............... : X\r\n");
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);

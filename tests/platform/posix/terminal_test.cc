@@ -630,9 +630,11 @@ TEST(InTmux, CursorLeftFromAFullLineGoesToTheLastColumn) {
   TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
-  EXPECT_EQ(rows[4], " The Caller online is ......... :");
-  EXPECT_EQ(rows[5], first + " " + std::string(38, 'B') + "Z");
-  EXPECT_EQ(rows[6], " The LANPATH is ............... :");
+  // The caller's label row, wherever a long home path has put it.
+  const auto label = std::find(rows.begin(), rows.end(), " The Caller online is ......... :");
+  ASSERT_LT(label + 2, rows.end());
+  EXPECT_EQ(label[1], first + " " + std::string(38, 'B') + "Z");
+  EXPECT_EQ(label[2], " The LANPATH is ............... :");
   ExpectTerminalUsable(pane);
 }
 
@@ -745,6 +747,24 @@ std::string DumbTerminalScreen(const std::string& language,
   return program.output();
 }
 
+// The report as a dumb terminal `width` columns wide gets it: the lines of
+// redirected output (a value that does not fit after its label starts a
+// line of its own; nothing else breaks a line), the banner's glyphs in
+// UTF-8. `caller` is the name as printed, `caller_shown` as drawn.
+std::string DumbTerminalReport(const std::string& home, const std::string& caller,
+                               const std::string& caller_shown, std::size_t width) {
+  auto line = [&](const std::string& label, const std::string& value, const std::string& shown) {
+    return label + (value.size() <= width - label.size() ? "" : "\r\n") + shown + "\r\n";
+  };
+  const std::vector<std::string> banner = ReportRows("");
+  return banner[0] + "\r\n" + banner[1] + "\r\n" + banner[2] + "\r\n" +
+         line(" The GTPATH is ................ : ", home, home) +
+         line(" The Caller online is ......... : ", caller, caller_shown) +
+         " The LANPATH is ............... : \r\n" + " The Caller's RECORD NUMBER is  : 0 \r\n" +
+         line(" The Previous caller online was : ", "Mr. Nobody...", "Mr. Nobody...") + "\r\n" +
+         " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n";
+}
+
 TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
   TempDir host;
   MakeHost(host);
@@ -754,26 +774,16 @@ TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
   kelvrn::testing::WriteBytes(host.File("gtuser.bbs"),
                               "1 " + first + " SM\x1bTH A B C D 12 34 E\r\n");
   const std::string home = Upper(host.path());
-  const std::string caller = first + " SM" + Utf8Of("\u2190") + "TH";
-  std::vector<std::string> rows = ReportRows(home);
-  auto joined = [&](const std::string& caller_line) {
-    std::string screen;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      screen += i == 4 ? caller_line : rows[i];
-      screen += "\r\n";
-    }
-    return screen;
-  };
-  const std::string label = " The Caller online is ......... : ";
-  // The bytes as printed: the blanks at the ends of two lines stay.
-  rows[5] += " ";
-  rows[6] += " ";
-  // 60 columns: the name starts a line of its own.
-  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 60), joined(label + "\r\n" + caller));
-  // No size known: 80 columns, the name after its label. (Each run starts
-  // without a hand-off file, so the previous caller stays Mr. Nobody.)
+  const std::string caller = first + " SM\x1bTH";
+  const std::string shown = first + " SM" + Utf8Of("\u2190") + "TH";
+  // Each run starts without a hand-off file, so the previous caller stays
+  // Mr. Nobody.
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 60),
+            DumbTerminalReport(home, caller, shown, 60));
   std::filesystem::remove(host.File("kelvrn.dat"));
-  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 0), joined(label + caller));
+  // No size known: 80 columns.
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 0),
+            DumbTerminalReport(home, caller, shown, 80));
 
   // An ASCII terminal gets the look-alikes.
   std::filesystem::remove(host.File("kelvrn.dat"));
@@ -781,7 +791,8 @@ TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
   EXPECT_EQ(ascii.substr(0, 2 * 64),
             "+" + std::string(60, '-') + "+\r\n" +
                 "| KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS |\r\n");
-  EXPECT_NE(ascii.find(label + first + " SM<TH\r\n"), std::string::npos);
+  EXPECT_NE(ascii.find(" The Caller online is ......... : " + first + " SM<TH\r\n"),
+            std::string::npos);
 }
 
 TEST(OnADumbTerminal, FailureScreenWithoutClearingOrColours) {
