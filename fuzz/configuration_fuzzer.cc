@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "fuzz_support.h"
 #include "host/configuration_file.h"
 #include "run/run_state.h"
-#include "services/failure.h"
 #include "services/numbers_from_text.h"
 #include "services/text_files.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/text_values.h"
 
 namespace kelvrn::fuzz {

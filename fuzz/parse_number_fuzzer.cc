@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "failure/failure.h"
 #include "fuzz_support.h"
-#include "services/failure.h"
 #include "services/numbers_from_text.h"
 
 namespace kelvrn::fuzz {

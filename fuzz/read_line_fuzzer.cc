@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "fuzz_support.h"
-#include "services/failure.h"
 #include "services/text_files.h"
 
 namespace kelvrn::fuzz {

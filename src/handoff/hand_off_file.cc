@@ -7,17 +7,17 @@
 namespace kelvrn {
 
 void ReadPreviousCaller(RunState& state) {
-  state.step_code = kOpeningHandOffForReading;
+  state.step_code = StepCode::kOpeningHandOffForReading;
   OpenFile(JoinText(state.home_path, kHandOffFileName), 1, kDefaultRecordLength, OpenMode::kRead);
-  state.step_code = kNoOpenUnderWay;
+  state.step_code = StepCode::kNoOpenUnderWay;
   state.previous_caller = ReadLine(1);
   CloseFile(1);
 }
 
 void WriteHandOff(RunState& state) {
-  state.step_code = kOpeningHandOffForWriting;
+  state.step_code = StepCode::kOpeningHandOffForWriting;
   OpenFile(JoinText(state.home_path, kHandOffFileName), 1, kDefaultRecordLength, OpenMode::kWrite);
-  state.step_code = kNoOpenUnderWay;
+  state.step_code = StepCode::kNoOpenUnderWay;
   SelectOutput(1);
   PrintLine(state.caller_name);
   SelectOutput(1);

@@ -42,10 +42,10 @@ Text CallerNameFromLine(const Text& caller_line) {
 }
 
 void ReadCallerFile(RunState& state) {
-  state.step_code = kOpeningCallerFile;
+  state.step_code = StepCode::kOpeningCallerFile;
   OpenFile(JoinText(state.data_path, kCallerFileName), 1, kDefaultRecordLength,
            OpenMode::kReadShared);
-  state.step_code = kNoOpenUnderWay;
+  state.step_code = StepCode::kNoOpenUnderWay;
   const Text caller_line = ReadLine(1);
   CloseFile(1);
   state.caller_name = CallerNameFromLine(caller_line);

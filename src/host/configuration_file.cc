@@ -34,10 +34,10 @@ void ApplyConfigurationLine(const Text& line, RunState& state) {
 }
 
 void ReadConfiguration(RunState& state) {
-  state.step_code = kOpeningConfiguration;
+  state.step_code = StepCode::kOpeningConfiguration;
   OpenFile(JoinText(state.data_path, kConfigurationFileName), 1, kDefaultRecordLength,
            OpenMode::kRead);
-  state.step_code = kNoOpenUnderWay;
+  state.step_code = StepCode::kNoOpenUnderWay;
   while (!AtEnd(1)) ApplyConfigurationLine(ReadLine(1), state);
   CloseFile(1);
 }

@@ -27,10 +27,10 @@ bool NameFieldMatches(const unsigned char* record, const Text& caller_name) {
 }  // namespace
 
 void FindUserRecord(RunState& state) {
-  state.step_code = kOpeningUserControlFile;
+  state.step_code = StepCode::kOpeningUserControlFile;
   OpenFile(JoinText(state.data_path, kUserControlFileName), 1, kUserRecordLength,
            OpenMode::kRandomReadShared);
-  state.step_code = kNoOpenUnderWay;
+  state.step_code = StepCode::kNoOpenUnderWay;
 
   // The count is taken once: records that others add meanwhile are not
   // searched, and records past an end that others shorten meanwhile arrive

@@ -1,14 +1,9 @@
 #include "platform/dos_names.h"
 
-#include <limits.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
+#include "failure/failure.h"
 #include "platform/ascii.h"
-#include "platform/file_system.h"
-#include "services/failure.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -98,7 +93,7 @@ NameParts ParseDosName(std::string_view name, std::string_view current_directory
     }
     resolved.push_back(std::move(part));
   }
-  if (JoinedPath(resolved).size() >= PATH_MAX) RaiseBadName();
+  if (JoinedPath(resolved).size() >= LongestPath()) RaiseBadName();
   return resolved;
 }
 
@@ -112,7 +107,12 @@ std::string JoinedPath(const NameParts& parts) {
   return path;
 }
 
-DirectoryView DiskDirectoryView() { return DirectoryView{ProbeEntry, ListDirectory}; }
+DirectoryView DiskDirectoryView(FileRequest request) {
+  return DirectoryView{[request](const std::string& path) { return ProbeEntry(path, request); },
+                       [request](const std::string& directory, std::vector<std::string>& names) {
+                         return ListDirectory(directory, names, request);
+                       }};
+}
 
 std::string FoundName::Path() const {
   return entry.empty() ? directory : JoinEntry(directory, entry);
@@ -128,15 +128,16 @@ FoundName FindDosName(const NameParts& parts, const DirectoryView& view, const s
     const std::string& part = parts[i];
     std::string entry;
     bool exists = true;
-    const int probed = view.probe(JoinEntry(found.directory, part));
-    if (probed == 0) {
+    const LookUp probed = view.probe(JoinEntry(found.directory, part));
+    if (probed.status == LookUpStatus::kFound) {
       entry = part;
-    } else if (probed == ENOENT) {
-      const int listed = view.list(found.directory, names);
-      if (listed == EACCES || listed == EPERM) {
+    } else if (probed.status == LookUpStatus::kMissing) {
+      const LookUp listed = view.list(found.directory, names);
+      if (listed.status == LookUpStatus::kNotListable) {
         names.clear();  // not readable: only an exact spelling can be found
-      } else if (listed != 0) {
-        found.error = listed;
+      } else if (listed.status != LookUpStatus::kFound) {
+        found.status = listed.status;
+        found.failure = listed.failure;
         return found;
       }
       const std::string* best = nullptr;
@@ -149,11 +150,12 @@ FoundName FindDosName(const NameParts& parts, const DirectoryView& view, const s
         entry = part;
         exists = false;
       } else {
-        found.error = ENOENT;
+        found.status = LookUpStatus::kMissing;
         return found;
       }
     } else {
-      found.error = probed;
+      found.status = probed.status;
+      found.failure = probed.failure;
       return found;
     }
     if (last) {

@@ -15,8 +15,8 @@
 //    " + , : ; < = > [ ] |, no colon other than the drive's, no * or ? in the
 //    last part, no part with more than one dot other than "..". Parts are not
 //    shortened to 8.3, and the DOS limit of 129 characters is replaced by
-//    PATH_MAX. A name beginning with a device name and a colon ("COM1:") names
-//    a device.
+//    the file system's own (LongestPath). A name beginning with a device name and a colon ("COM1:")
+//    names a device.
 //
 // 2. FindDosName: each part is matched against the entries of its directory
 //    without regard to ASCII letter case: an entry spelled exactly as the
@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace kelvrn::platform {
 
@@ -54,22 +56,24 @@ NameParts ParseDosName(std::string_view name, std::string_view current_directory
 // "/" followed by the parts joined with "/".
 std::string JoinedPath(const NameParts& parts);
 
-// The disk as FindDosName sees it. Both return 0 or an error number.
+// The disk as FindDosName sees it.
 struct DirectoryView {
   // Whether the entry `path` exists, links not followed.
-  std::function<int(const std::string& path)> probe;
+  std::function<LookUp(const std::string& path)> probe;
   // The entry names of `directory`, without "." and "..".
-  std::function<int(const std::string& directory, std::vector<std::string>& names)> list;
+  std::function<LookUp(const std::string& directory, std::vector<std::string>& names)> list;
 };
 
-// The directories of the file system itself (lstat and readdir).
-DirectoryView DiskDirectoryView();
+// The directories of the file system itself; refusals other than a missing
+// entry get the kind they have for `request`.
+DirectoryView DiskDirectoryView(FileRequest request);
 
 struct FoundName {
-  // 0, or the error number that stopped the search: ENOENT when a directory
-  // part has no entry of that name in any case, ENOTDIR when a part above
-  // the last is not a directory, or what the view reported.
-  int error = 0;
+  // kFound, or what stopped the search: kMissing when a directory part has
+  // no entry of that name in any case, kNotADirectory when a part above the
+  // last is not a directory, or kFailed as the view reported it (`failure`).
+  LookUpStatus status = LookUpStatus::kFound;
+  FailureKind failure = FailureKind::kPathNotFound;
   std::string directory;     // the directory that holds the last part, found
   std::string entry;         // the last part: the entry found, or as spelled; empty for the root
   bool exists = false;       // the entry was found

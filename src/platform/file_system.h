@@ -1,34 +1,32 @@
-// The file system: every call that the file channels make on the operating
-// system is here, and so is the one table that turns the system's error
-// numbers into failure kinds. Everything else sees file handles, paths and
-// Failures only.
+// The file system as the file channels need it: owned handles of open
+// files, the look-ups that DOS names are matched with, reads, the length of
+// a file, and the replacement of a file written anew. Everything here speaks
+// in failure kinds; the operating system's own error numbers stay inside the
+// implementation of each platform (platform/posix/, platform/windows/).
 //
-// Files are opened with O_CLOEXEC. Files for reading are opened without
-// blocking and accepted only when they prove to be regular files, so that a
-// FIFO, a terminal or a directory in place of a host file cannot hang the
-// run or be read as one. No byte range is ever locked: there are no sharing
-// modes here, and the deny-none and compatibility opens of the channels are
-// plain opens.
+// Files are opened so that no program started later inherits them. Files
+// for reading are accepted only when they prove to be regular files, so
+// that a FIFO, a terminal or a directory in place of a host file cannot hang
+// the run or be read as one. No byte range is ever locked.
 //
-// A file opened for writing is never written in place: the new bytes go to a
-// temporary file beside it, which replaces the old file in one rename when
-// the channel is closed (see Replacement). The old file stays as it was until
-// that moment, and a run that fails or is ended by SIGTERM or SIGHUP before
-// it leaves the old file and no temporary file.
+// A file written anew replaces the old one in one of two ways (see
+// BeginReplacement): by a rename, when that loses nothing of the old file,
+// or else by rewriting it in place.
 #ifndef KELVRN_PLATFORM_FILE_SYSTEM_H_
 #define KELVRN_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn::platform {
 
-// What a call was doing when the system refused it. The same error number
-// means a different kind for different requests (a missing file, or no free
+// What a call was doing when the system refused it. The same refusal means
+// a different kind for different requests (a missing file, or no free
 // handle, is "file not found" for a reading open but "too many files" for a
 // writing one).
 enum class FileRequest {
@@ -41,104 +39,144 @@ enum class FileRequest {
   kLength,          // the length of an open file
 };
 
-// The failure kind of the system error number `error` met by `request`:
-//   ENOENT                 file not found (reading), path not found (others:
-//                          the directory went away meanwhile)
-//   ENOTDIR, ELOOP         path not found
-//   EACCES, EPERM, EISDIR, path or file access error
-//   ENXIO, ENODEV,
-//   ETXTBSY, EBUSY
-//   EROFS                  permission denied (write protection)
-//   EAGAIN                 permission denied (a lock or lease held by another
-//                          program)
-//   ENOSPC, EDQUOT, EFBIG  disk full
-//   ENAMETOOLONG           bad file name
-//   EIO                    device I/O error
-//   ENOMEM                 out of memory
-//   anything else, EMFILE and ENFILE among them: the request's "other
-//   refusal": file not found (reading open), path or file access error
-//   (records open, reads, writes, closing), too many files (writing open),
-//   bad record number (length).
-FailureKind FailureKindOf(int error, FileRequest request);
+// The longest path, in bytes, that the file system takes.
+std::size_t LongestPath();
 
-// The failure kind of an error met while a name's directories were looked up
-// for `request`: a missing directory or a part that is not one is "path not
-// found"; the rest as FailureKindOf.
-FailureKind LookUpFailureKindOf(int error, FileRequest request);
+// An open file of the system, owned: the destructor closes it (a refusal
+// then is ignored; Close reports one). Move-only. The native value is the
+// platform's own and means nothing outside the platform layer.
+class FileHandle {
+ public:
+  using Native = std::intptr_t;
+  static constexpr Native kNone = -1;
 
-// Raises Failure(FailureKindOf(error, request)).
-[[noreturn]] void RaiseFileError(int error, FileRequest request);
+  FileHandle() = default;
+  explicit FileHandle(Native native) : native_(native) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : native_(std::exchange(other.native_, kNone)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool is_open() const { return native_ != kNone; }
+  Native native() const { return native_; }
+  // Gives the native value up without closing it.
+  Native Release() { return std::exchange(native_, kNone); }
+
+  // Closes the file; a refusal is raised with the request's kind after the
+  // handle is gone. Nothing happens when no file is open.
+  void Close(FileRequest request);
+
+ private:
+  Native native_ = kNone;
+};
 
 // The current directory, as an absolute path. Fails with path not found when
-// it has been removed, bad file name when it is longer than PATH_MAX.
+// it has been removed, bad file name when it is too long.
 std::string CurrentDirectory();
 
-// 0 when the directory entry `path` exists (a symbolic link counts as itself,
-// not followed), otherwise the error number.
-int ProbeEntry(const std::string& path);
+// What a look at a directory entry, or at a directory's list, met.
+enum class LookUpStatus {
+  kFound,          // the entry exists (links not followed), or the list was read
+  kMissing,        // no such entry, or a directory on the way is missing
+  kNotADirectory,  // a part on the way is not a directory
+  kNotListable,    // the directory may be searched but its list not read
+  kFailed,         // any other refusal: `failure` says which
+};
+struct LookUp {
+  LookUpStatus status = LookUpStatus::kFound;
+  FailureKind failure = FailureKind::kPathNotFound;  // kFailed only
+};
 
-// The names in `directory`, "." and ".." left out, into `names`; returns 0,
-// or the error number when the directory cannot be read.
-int ListDirectory(const std::string& directory, std::vector<std::string>& names);
+// Whether the directory entry `path` exists; a symbolic link counts as
+// itself. Other refusals get the kind they have for `request`.
+LookUp ProbeEntry(const std::string& path, FileRequest request);
 
-// Opens an existing regular file for reading and returns its handle. With
-// `create`, a missing file is first created empty (mode 0666 less the
-// umask), in one step with the open. A file that is not a regular file is
-// refused with path or file access error, and nothing is left open.
-int OpenRegularFile(const std::string& path, bool create, FileRequest request);
+// The names in `directory`, "." and ".." left out, into `names`.
+LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
+                     FileRequest request);
 
-// The bytes of at most `size` of the file from the handle's position on, in
-// one system read; 0 at the end of the file. An interrupted read is retried.
-std::size_t ReadSome(int handle, unsigned char* buffer, std::size_t size, FileRequest request);
+// What an open does when the file is missing.
+enum class MissingFile { kFail, kCreate };
+
+// Opens an existing regular file for reading. With MissingFile::kCreate, a
+// missing file is first created empty (read and write for everyone, less
+// the user's mask), in one step with the open. A file that is not a regular
+// file is refused with path or file access error, and nothing is left open.
+FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request);
+
+// At most `size` bytes of the file from the handle's position on, in one
+// system read; 0 at the end of the file.
+std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t size,
+                     FileRequest request);
 
 // Reads `size` bytes at byte `position` of the file without moving the
 // handle's position, with as few reads as the system allows; returns how many
 // there were before the end of the file (the rest of the buffer is left as
 // it was).
-std::size_t ReadAt(int handle, std::int64_t position, unsigned char* buffer, std::size_t size);
-
-// Writes all `size` bytes at the handle's position. A write that the system
-// cuts short and then refuses (no space, the file-size limit) raises disk
-// full; nothing is retried after a refusal.
-void WriteAll(int handle, const unsigned char* bytes, std::size_t size);
+std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char* buffer,
+                   std::size_t size);
 
 // The length in bytes that the open file has now; the position stays.
-std::int64_t FileSize(int handle);
+std::int64_t FileSize(const FileHandle& file);
 
-// Closes the handle; a refusal is raised with the request's kind after the
-// handle is gone. An interrupted close counts as done (Linux has released the
-// handle already).
-void CloseHandle(int handle, FileRequest request);
+// How a replacement reaches the file.
+enum class ReplacementWay {
+  // The new bytes go to a new file beside the old one, which takes the old
+  // file's name in one rename at the commit: other programs see the old
+  // file or the whole new one, never a part.
+  kRename,
+  // The old file itself is rewritten at the commit: the new bytes from its
+  // start in one write, the file cut to their length, flushed.
+  kInPlace,
+};
 
-// The new contents of a file, on their way to replacing it.
+// The new contents of a file on their way to replacing it, owned: the
+// destructor abandons what is not committed (the new file goes, the old one
+// stays as it was). Move-only. The fields belong to the platform layer.
 struct Replacement {
-  int handle = -1;               // open for writing on the temporary file
-  std::string temporary_path;    // beside the target, hidden: "." + name + ".XXXXXX"
+  Replacement() = default;
+  ~Replacement();
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  ReplacementWay way = ReplacementWay::kRename;
+  FileHandle file;               // the new file (kRename), or the old one (kInPlace)
   std::string target_path;       // the file that is replaced (symbolic links followed)
-  unsigned permission_bits = 0;  // given to the new file before it takes its place
-  int pending_slot = -1;         // where the signal clean-up finds the temporary path
+  std::string temporary_path;    // kRename: the new file's name beside the target, once it has one
+  std::string pending;           // kInPlace: the bytes, written at the commit
+  unsigned permission_bits = 0;  // given to a new file before it takes its place
+  int signal_slot = -1;          // where the signal clean-up finds the temporary name
 };
 
 // Prepares to replace the file `path`, or to create it. `path` is followed
-// through symbolic links to the file they finally name. When that file
-// exists it must be a regular file that the user may write (path or file
-// access error, or permission denied on a read-only file system, otherwise);
-// it is opened for writing without losing a byte and closed again, and its
-// permission bits are kept for the new file. A new file gets 0666 less the
-// umask. The temporary file is then created in the same directory; a
-// missing directory is path not found, and a refusal maps as for a writing
-// open. Until CommitReplacement or AbandonReplacement, SIGTERM and SIGHUP
-// remove the temporary file before they end the run.
+// through symbolic links to the file they finally name. An existing file
+// must be a regular file that the user may write (path or file access
+// error, or permission denied on a read-only file system, otherwise).
+//
+// The way is kRename when the directory takes a new entry, the old file has
+// one link only, and the new file can be given the old one's owner, group
+// and permission bits; otherwise kInPlace (the old file is opened for
+// writing without losing a byte). A new file gets read and write for
+// everyone less the user's mask. A missing directory is path not found; a
+// refusal maps as for a writing open.
 Replacement BeginReplacement(const std::string& path);
 
-// Gives the temporary file its permission bits, flushes its data to the
-// disk, closes it and renames it over the target. On any failure the
-// temporary file is removed, the target is left as it was, and the failure
-// is raised. Either way the replacement is finished.
+// Appends bytes to the new contents. A refusal (no space, the file-size
+// limit) raises disk full or the refusal's kind; nothing is retried after a
+// refusal, and the old file is untouched.
+void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size);
+
+// Puts the new contents in place (kRename: the bytes flushed, then the
+// rename; kInPlace: one write from the start, the cut, the flush). On a
+// failure before the old file is touched the new file is dropped and the
+// old one is left as it was; the failure is raised. Either way the
+// replacement is finished.
 void CommitReplacement(Replacement& replacement);
 
-// Closes and removes the temporary file; the target is left as it was.
-// Raises nothing.
+// Drops the new contents; the old file is left as it was. Raises nothing.
 void AbandonReplacement(Replacement& replacement) noexcept;
 
 }  // namespace kelvrn::platform

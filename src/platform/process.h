@@ -33,6 +33,10 @@ void BeginSignalGuard();
 // Restores the dispositions that BeginSignalGuard replaced.
 void EndSignalGuard();
 
+// Ends the process at once with the status: no clean-up, no buffer written,
+// no allocation. For the end of a run that has no memory left.
+[[noreturn]] void EndProcessAtOnce(int status);
+
 }  // namespace kelvrn::platform
 
 #endif  // KELVRN_PLATFORM_PROCESS_H_

@@ -10,6 +10,7 @@
 #define KELVRN_PLATFORM_TERMINAL_H_
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ std::string LocaleCodeset();
 // set lacks the character. '?' stands for a glyph with no look-alike. No
 // form holds a byte below 20h, 7Fh, or (as a single byte) 80h-9Fh.
 GlyphTable MakeGlyphTable(std::string_view codeset);
+
+// One character, in UTF-8, in the terminal's character set; "" when the set
+// lacks it.
+using CharacterConversion = std::function<std::string(const std::string& utf8)>;
+
+// MakeGlyphTable with the platform's conversion into the set (empty when
+// the platform cannot convert into it): what every platform's
+// MakeGlyphTable shares.
+GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert);
 
 // The terminal sequence that selects a PC text attribute: SGR 0 (the
 // terminal's own colours) for attribute 07h; otherwise SGR 0 and the ANSI
@@ -74,12 +84,18 @@ void PlaceCursor(TerminalWriter& writer, int row, int column);
 // scrolling region, the cursor visible at (row, column).
 void RestoreTerminal(TerminalWriter& writer, int row, int column);
 
-// Writes the collected bytes to standard output; a failed write is ignored
-// and the bytes are dropped.
-void FlushTerminal(TerminalWriter& writer);
+// Writes the collected bytes to standard output (WriteStandardOutput); the
+// bytes are gone either way.
+std::string FlushTerminal(TerminalWriter& writer);
 
-// Writes bytes to standard output as they are; a failed write is ignored.
-void WriteStandardOutput(std::string_view bytes);
+// Writes bytes to standard output as they are. Returns "" when they all went
+// out, or when the reader has gone (a closed pipe: the lines are simply not
+// wanted); otherwise the reason the system gave, in words ("No space left
+// on device"), and the bytes not written are dropped.
+std::string WriteStandardOutput(std::string_view bytes);
+
+// Writes bytes to standard error; a refusal is ignored. Allocates nothing.
+void WriteStandardError(std::string_view bytes);
 
 // True when standard output is a terminal.
 bool StandardOutputIsTerminal();

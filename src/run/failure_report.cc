@@ -7,7 +7,7 @@
 namespace kelvrn {
 
 ReportOutcome ReportFailure(RunState& state) {
-  if (state.step_code == kOpeningHandOffForReading) {
+  if (state.step_code == StepCode::kOpeningHandOffForReading) {
     state.previous_caller = kNobody;
     return ReportOutcome::kResume;
   }
@@ -22,23 +22,23 @@ ReportOutcome ReportFailure(RunState& state) {
   const Text* directory = nullptr;
   const char* shown_name = nullptr;
   switch (state.step_code) {
-    case kNoHomePath:
+    case StepCode::kNoHomePath:
       PrintLine(kNoHomePathLine1);
       PrintLine(kNoHomePathLine2);
       break;
-    case kOpeningCallerFile:
+    case StepCode::kOpeningCallerFile:
       directory = &state.data_path;
       shown_name = kCallerFileShown;
       break;
-    case kOpeningConfiguration:
+    case StepCode::kOpeningConfiguration:
       directory = &state.data_path;
       shown_name = kConfigurationShown;
       break;
-    case kOpeningUserControlFile:
+    case StepCode::kOpeningUserControlFile:
       directory = &state.data_path;
       shown_name = kUserControlFileShown;
       break;
-    case kOpeningHandOffForWriting:
+    case StepCode::kOpeningHandOffForWriting:
       directory = &state.home_path;
       shown_name = kHandOffFileShown;
       break;

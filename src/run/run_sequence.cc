@@ -1,9 +1,9 @@
 #include "run/run_sequence.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
+#include "failure/failure.h"
 #include "handoff/hand_off_file.h"
 #include "host/caller_file.h"
 #include "host/configuration_file.h"
@@ -13,24 +13,23 @@
 #include "run/failure_report.h"
 #include "run/run_state.h"
 #include "run/screen_texts.h"
-#include "services/failure.h"
 #include "services/printed_output.h"
 #include "services/text_files.h"
 
 namespace kelvrn {
 namespace {
 
-// Steps 2 to 13: banner, home path, caller, settings, LAN path, record
-// number and the read of the previous caller. Returns false when there is no
-// home path (the failure screen for code 1 is then due).
-bool RunFirstPart(RunState& state, const Text& command_line_text, const char* const* environment) {
+// The banner, the home path, the caller, the settings, the LAN path, the
+// record number, and the read of the previous caller. Returns false when
+// there is no home path (the failure screen for code 1 is then due).
+bool ShowHostFilesAndReadPreviousCaller(RunState& state, const Text& command_line_text, const char* const* environment) {
   PrintLine(kBannerTop);
   PrintLine(kBannerMiddle);
   PrintLine(kBannerBottom);
 
   state.data_path = ResolveHomePath(command_line_text, environment);
   if (TextLength(state.data_path) == 0) {
-    state.step_code = kNoHomePath;
+    state.step_code = StepCode::kNoHomePath;
     return false;
   }
   state.home_path = state.data_path;
@@ -54,9 +53,9 @@ bool RunFirstPart(RunState& state, const Text& command_line_text, const char* co
   return true;
 }
 
-// Steps 14 to 18, from the resume point on: the previous caller, the output
-// line, and the new hand-off file.
-void RunSecondPart(RunState& state) {
+// From the resume point on: the previous caller, the output line, and the
+// new hand-off file.
+void ShowPreviousCallerAndWriteHandOff(RunState& state) {
   PrintText(kPreviousCallerLabel);
   PrintLine(state.previous_caller);
   PrintLine(Text());
@@ -65,6 +64,9 @@ void RunSecondPart(RunState& state) {
   WriteHandOff(state);
 }
 
+// Whether a failure with step code 6 may still resume the run.
+enum class Resume { kAllowed, kNotAgain };
+
 // Runs one part of the sequence with the failure report as the handler of
 // its failures (memory running out is the out-of-memory failure). True when
 // the run is to go on at the previous-caller line.
@@ -72,9 +74,9 @@ void RunSecondPart(RunState& state) {
 // After the resume the step code still says 6 until the hand-off file is
 // opened for writing. A failure in the lines printed meanwhile (a home path
 // too long for the output line) would resume there for ever; with
-// may_resume false it shows the general failure screen instead.
+// Resume::kNotAgain it shows the general failure screen instead.
 template <typename Part>
-bool UnderFailureReport(RunState& state, bool may_resume, Part part) {
+bool UnderFailureReport(RunState& state, Resume resume, Part part) {
   try {
     try {
       return part();
@@ -83,21 +85,61 @@ bool UnderFailureReport(RunState& state, bool may_resume, Part part) {
     }
   } catch (const Failure&) {
     CancelRouting();
-    if (!may_resume && state.step_code == kOpeningHandOffForReading) {
-      state.step_code = kNoOpenUnderWay;
+    if (resume == Resume::kNotAgain && state.step_code == StepCode::kOpeningHandOffForReading) {
+      state.step_code = StepCode::kNoOpenUnderWay;
     }
     return ReportFailure(state) == ReportOutcome::kResume;
   }
 }
 
+// "kelvrn: " and the parts, a line on standard error, allocating nothing.
+void WriteErrorLine(const char* what, const char* when) {
+  platform::WriteStandardError("kelvrn: ");
+  platform::WriteStandardError(what);
+  platform::WriteStandardError(when);
+  platform::WriteStandardError("\n");
+}
+
+constexpr char kPrompt[] = "Hit any key to return to system";
+
 // A failure while the failure report is itself in progress: a short message
 // on the standard error, and the prompt when a person is at the terminal.
-void ReportUncaughtFailure(const char* failure) {
+void ReportUncaughtFailure(const char* failure, const char* when) {
   CancelRouting();
   EndConsole();
-  std::fprintf(stderr, "kelvrn: %s while reporting a failure\n", failure);
-  std::fflush(stderr);
-  platform::WaitForKeyIfInteractive("Hit any key to return to system");
+  WriteErrorLine(failure, when);
+  platform::WaitForKeyIfInteractive(kPrompt);
+}
+
+// Memory held back from the start of the run, so that the failure report
+// can still run when the memory is exhausted: the first allocation that
+// finds none left frees it and fails, and the report has it.
+constexpr std::size_t kReserveSize = 256 * 1024;
+void* reserve = nullptr;
+
+// No memory left even for the failure report, or for the failure itself:
+// the short message, and the end of the process with status 0.
+[[noreturn]] void EndWithoutMemory() {
+  WriteErrorLine(FailureKindName(FailureKind::kOutOfMemory), "");
+  platform::WaitForKeyIfInteractive(kPrompt);
+  platform::EndProcessAtOnce(0);
+}
+
+void OnMemoryExhausted() {
+  if (reserve == nullptr) EndWithoutMemory();
+  ::operator delete(reserve);
+  reserve = nullptr;
+  throw std::bad_alloc();
+}
+
+// A failure that cannot even be thrown (no memory for the exception) ends
+// the run here instead of with an abort.
+[[noreturn]] void OnTerminate() { EndWithoutMemory(); }
+
+void HoldMemoryInReserve() {
+  std::set_new_handler(OnMemoryExhausted);
+  std::set_terminate(OnTerminate);
+  if (reserve == nullptr) reserve = ::operator new(kReserveSize, std::nothrow);
 }
 
 }  // namespace
@@ -109,36 +151,43 @@ Text ResolveHomePath(const Text& command_line_text, const char* const* environme
 
 int RunSequence(int argc, const char* const* argv, const char* const* environment) {
   platform::BeginSignalGuard();
+  HoldMemoryInReserve();
   RunState state;
-  StartConsole();
-  const Text command_line_text = platform::CommandLineText(argc, argv);
-
-  // Step 1 installs the failure report: from here on every failure ends the
-  // part under way and comes to ReportFailure, which either resumes at the
-  // previous-caller line (step code 6) or ends the run with its screen. A
-  // failure raised by the report itself is not caught again.
   try {
-    bool no_home_path = false;
-    const bool go_on = UnderFailureReport(state, true, [&] {
-      no_home_path = !RunFirstPart(state, command_line_text, environment);
-      return !no_home_path;
-    });
-    if (no_home_path) {
-      ReportFailure(state);  // entered directly with step code 1: no failure under way
-    } else if (go_on) {
-      UnderFailureReport(state, false, [&] {
-        RunSecondPart(state);
-        return false;
+    StartConsole();
+    const Text command_line_text = platform::CommandLineText(argc, argv);
+
+    // The failure report is installed first: from here on every failure
+    // ends the part under way and comes to ReportFailure, which either
+    // resumes at the previous-caller line (step code 6) or ends the run
+    // with its screen. A failure raised by the report itself is not caught
+    // again.
+    try {
+      bool no_home_path = false;
+      const bool go_on = UnderFailureReport(state, Resume::kAllowed, [&] {
+        no_home_path = !ShowHostFilesAndReadPreviousCaller(state, command_line_text, environment);
+        return !no_home_path;
       });
+      if (no_home_path) {
+        ReportFailure(state);  // entered directly with step code 1: no failure under way
+      } else if (go_on) {
+        UnderFailureReport(state, Resume::kNotAgain, [&] {
+          ShowPreviousCallerAndWriteHandOff(state);
+          return false;
+        });
+      }
+    } catch (const Failure& failure) {
+      ReportUncaughtFailure(failure.what(), " while reporting a failure");
     }
-  } catch (const Failure& failure) {
-    ReportUncaughtFailure(failure.what());
+  } catch (const std::bad_alloc&) {
+    // Before the console was taken over, or while the report ran.
+    ReportUncaughtFailure(FailureKindName(FailureKind::kOutOfMemory), "");
   } catch (const std::exception& failure) {
-    ReportUncaughtFailure(failure.what());
+    ReportUncaughtFailure(failure.what(), "");
   }
 
-  // Step 19: every open file closed, pending output written, nothing more
-  // printed, exit status 0.
+  // The end of the run: every open file closed, pending output written,
+  // nothing more printed, exit status 0.
   CloseAllFiles();
   EndConsole();
   platform::EndSignalGuard();

@@ -10,9 +10,10 @@
 
 namespace kelvrn {
 
-// Step codes: which file's open is under way, so that the failure report
-// can name it. 0 at every other moment; any other value counts as 0.
-enum StepCode : std::int16_t {
+// The step code: which file's open is under way, so that the failure report
+// can name it; no open under way at every other moment. The numbers are the
+// codes the failure screens are known by.
+enum class StepCode : std::int16_t {
   kNoOpenUnderWay = 0,
   kNoHomePath = 1,
   kOpeningCallerFile = 2,
@@ -25,7 +26,7 @@ enum StepCode : std::int16_t {
 struct RunState {
   Text home_path;
   Text data_path;
-  std::int16_t step_code = kNoOpenUnderWay;
+  StepCode step_code = StepCode::kNoOpenUnderWay;
   Text caller_name;
   // The five settings of the configuration file, passed on unread.
   std::int16_t wf = 0;

@@ -151,7 +151,8 @@ void PutRedirectedByte(ConsoleState& console, unsigned char byte) {
 }  // namespace
 
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  bool redirected) {
+                  ConsoleOutput output) {
+  const bool redirected = output == ConsoleOutput::kRedirected;
   console = ConsoleState{};
   console.width = std::max(width, 1);
   console.height = std::max(height, 2);

@@ -62,12 +62,18 @@ struct ConsoleState {
   std::string stream;                  // redirected bytes not yet written
 };
 
+// Where the console's output goes.
+enum class ConsoleOutput {
+  kDisplay,     // the display: cells, cursor, colours
+  kRedirected,  // a byte stream (a file, a pipe)
+};
+
 // Takes over the console: the size (width at least 1, height at least 2),
 // the cursor where the display has it (clamped to the screen), attribute 7,
 // output column 1, every cell a blank. A cursor on row R goes to row R-1 and
 // a scroll is due before the first character.
 void BeginConsole(ConsoleState& console, int width, int height, int row, int column,
-                  bool redirected);
+                  ConsoleOutput output);
 
 // One byte by the console rules: on the display, the control bytes 07, 09,
 // 0A, 0B, 0C, 0D and 1C-1F act and every other byte is a glyph; redirected,

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/numbers_from_text_extended.h"
 
 namespace kelvrn {

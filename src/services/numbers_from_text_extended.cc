@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn {
 namespace {

@@ -16,6 +16,28 @@ ConsoleState console;
 platform::TerminalWriter writer;
 int routed_channel = 0;
 bool console_ended = false;
+// Standard output has refused a write (other than to a reader that has
+// gone): the refusal was told on standard error, and nothing more is
+// written there.
+bool output_refused = false;
+
+// Tells a refusal of standard output once, on standard error: the screen is
+// lost, and this line is all that says so.
+void NoteOutputResult(const std::string& reason) {
+  if (reason.empty() || output_refused) return;
+  output_refused = true;
+  platform::WriteStandardError("kelvrn: standard output: " + reason + "\n");
+}
+
+// Writes what the terminal writer has collected, unless standard output has
+// refused a write before.
+void WriteTerminalBytes() {
+  if (output_refused) {
+    writer.pending.clear();
+    return;
+  }
+  NoteOutputResult(platform::FlushTerminal(writer));
+}
 
 // Turns what the console changed into terminal output, the cursor last.
 void ShowChanges() {
@@ -46,12 +68,12 @@ void ShowChanges() {
 // Writes out what the console holds: one write for all of it.
 void Flush() {
   if (console.redirected) {
-    platform::WriteStandardOutput(console.stream);
+    if (!output_refused) NoteOutputResult(platform::WriteStandardOutput(console.stream));
     console.stream.clear();
     return;
   }
   ShowChanges();
-  platform::FlushTerminal(writer);
+  WriteTerminalBytes();
 }
 
 }  // namespace
@@ -59,9 +81,10 @@ void Flush() {
 void StartConsole() {
   routed_channel = 0;
   console_ended = false;
+  output_refused = false;
   if (!platform::StandardOutputIsTerminal()) {
     // Redirected output does not depend on a terminal it does not go to.
-    BeginConsole(console, 80, 25, 1, 1, true);
+    BeginConsole(console, 80, 25, 1, 1, ConsoleOutput::kRedirected);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
@@ -73,7 +96,8 @@ void StartConsole() {
     writer.cursor_row = start.cursor_row;
     writer.cursor_column = start.cursor_column;
   }
-  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column, false);
+  BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
+               ConsoleOutput::kDisplay);
 }
 
 void EndConsole() {
@@ -84,7 +108,7 @@ void EndConsole() {
   }
   ShowChanges();
   platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width));
-  platform::FlushTerminal(writer);
+  WriteTerminalBytes();
   platform::EndTerminal();
   console_ended = true;
 }

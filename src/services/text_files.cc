@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "failure/failure.h"
 #include "platform/ascii.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
-#include "services/failure.h"
 #include "services/printed_output.h"
 
 namespace kelvrn {
@@ -27,7 +27,7 @@ constexpr int kNoByte = -1;
 struct FileChannel {
   bool open = false;
   OpenMode mode = OpenMode::kRead;
-  int handle = -1;
+  platform::FileHandle file;  // reading modes
   int record_length = 0;
   // Sequential modes: record-length bytes of the file. Reading: `filled`
   // bytes came with the last read and `next` is the next one to take.
@@ -88,8 +88,8 @@ platform::FileRequest RequestOf(OpenMode mode) {
 platform::NameParts last_directory_parts;
 std::string last_directory;
 
-platform::FoundName FindOnDisk(const platform::NameParts& parts) {
-  const platform::DirectoryView disk = platform::DiskDirectoryView();
+platform::FoundName FindOnDisk(const platform::NameParts& parts, platform::FileRequest request) {
+  const platform::DirectoryView disk = platform::DiskDirectoryView(request);
   const bool same_directory = !parts.empty() && !last_directory.empty() &&
                               std::equal(last_directory_parts.begin(), last_directory_parts.end(),
                                          parts.begin(), parts.end() - 1) &&
@@ -97,7 +97,7 @@ platform::FoundName FindOnDisk(const platform::NameParts& parts) {
   platform::FoundName found = same_directory
                                   ? platform::FindDosName({parts.back()}, disk, last_directory)
                                   : platform::FindDosName(parts, disk);
-  if (found.error == 0 && !parts.empty()) {
+  if (found.status == platform::LookUpStatus::kFound && !parts.empty()) {
     last_directory_parts.assign(parts.begin(), parts.end() - 1);
     last_directory = found.directory;
   }
@@ -105,23 +105,30 @@ platform::FoundName FindOnDisk(const platform::NameParts& parts) {
 }
 
 // Step 8 of opening: finds the name on the disk and makes the mode's
-// request. Fills in the handle (and the replacement of a Write channel).
+// request. Fills in the file (or the replacement, for a Write channel).
 void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& opened) {
   const platform::FileRequest request = RequestOf(mode);
-  const platform::FoundName found = FindOnDisk(parts);
-  if (found.error != 0) Raise(platform::LookUpFailureKindOf(found.error, request));
+  const platform::FoundName found = FindOnDisk(parts, request);
+  switch (found.status) {
+    case platform::LookUpStatus::kFound:
+      break;
+    case platform::LookUpStatus::kFailed:
+      Raise(found.failure);
+    default:  // a directory on the way is missing or is not one
+      Raise(FailureKind::kPathNotFound);
+  }
   switch (mode) {
     case OpenMode::kReadShared:
     case OpenMode::kRead:
-      opened.handle = platform::OpenRegularFile(found.Path(), false, request);
+      opened.file = platform::OpenRegularFile(found.Path(), platform::MissingFile::kFail, request);
       break;
     case OpenMode::kRandomReadShared:
-      opened.handle = platform::OpenRegularFile(found.Path(), true, request);
+      opened.file =
+          platform::OpenRegularFile(found.Path(), platform::MissingFile::kCreate, request);
       break;
     case OpenMode::kWrite:
       if (found.entry.empty()) Raise(FailureKind::kPathFileAccessError);  // the root directory
       opened.replacement = platform::BeginReplacement(found.Path());
-      opened.handle = opened.replacement.handle;
       break;
   }
 }
@@ -131,7 +138,7 @@ void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& op
 int NextByte(FileChannel& channel) {
   if (channel.ended) return kNoByte;
   if (channel.next == channel.filled) {
-    const std::size_t got = platform::ReadSome(channel.handle, channel.block.data(),
+    const std::size_t got = platform::ReadSome(channel.file, channel.block.data(),
                                                channel.block.size(), platform::FileRequest::kRead);
     channel.filled = got;
     channel.next = 0;
@@ -153,12 +160,10 @@ int NextByte(FileChannel& channel) {
 // block, so the file position never moves back.
 void PutBack(FileChannel& channel) { --channel.next; }
 
-// Ends a Write channel that failed: the channel is free and its temporary
-// file is gone, so the old file stays as it was.
-void DropWriteChannel(FileChannel& channel) {
-  platform::AbandonReplacement(channel.replacement);
-  channel = FileChannel();
-}
+// Ends a channel that failed: the channel is free, its file closed, and
+// the new contents of a Write channel are gone, so the old file stays as it
+// was.
+void DropChannel(FileChannel& channel) { channel = FileChannel(); }
 
 // The checks that ReadRecord and ReadRecords share; returns the channel.
 FileChannel& RecordChannel(int channel, std::int64_t r) {
@@ -179,7 +184,7 @@ void ReadRecordBytes(const FileChannel& open, std::int64_t r, std::int64_t recor
     Raise(FailureKind::kBadRecordNumber);
   }
   if (size == 0) return;
-  const std::size_t got = platform::ReadAt(open.handle, (r - 1) * length, buffer, size);
+  const std::size_t got = platform::ReadAt(open.file, (r - 1) * length, buffer, size);
   std::memset(buffer + got, 0, size - got);
 }
 
@@ -284,9 +289,9 @@ void WriteBytes(int channel, std::string_view bytes) {
     // last block waits for CloseFile.
     if (open.filled == block_size) {
       try {
-        platform::WriteAll(open.handle, open.block.data(), open.filled);
+        platform::WriteReplacement(open.replacement, open.block.data(), open.filled);
       } catch (const Failure&) {
-        DropWriteChannel(open);
+        DropChannel(open);
         throw;
       }
       open.filled = 0;
@@ -305,15 +310,11 @@ void CloseFile(int channel) {
   FileChannel closing = std::move(*open);
   *open = FileChannel();
   if (closing.mode != OpenMode::kWrite) {
-    platform::CloseHandle(closing.handle, platform::FileRequest::kClose);
+    closing.file.Close(platform::FileRequest::kClose);
     return;
   }
-  try {
-    platform::WriteAll(closing.handle, closing.block.data(), closing.filled);
-  } catch (const Failure&) {
-    platform::AbandonReplacement(closing.replacement);
-    throw;
-  }
+  // A failure drops the new contents with `closing`: the old file stays.
+  platform::WriteReplacement(closing.replacement, closing.block.data(), closing.filled);
   platform::CommitReplacement(closing.replacement);
 }
 
@@ -324,7 +325,7 @@ void CloseAllFiles() {
     if (open->mode == OpenMode::kWrite) {
       // Still open at the end means a failure cut its lines short: the new
       // file is dropped, so that the old one is never replaced by a part.
-      DropWriteChannel(*open);
+      DropChannel(*open);
       continue;
     }
     try {
@@ -336,7 +337,7 @@ void CloseAllFiles() {
 }
 
 std::int64_t FileLength(int channel) {
-  return platform::FileSize(OpenChannelOrRaise(channel).handle);
+  return platform::FileSize(OpenChannelOrRaise(channel).file);
 }
 
 void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t size) {

@@ -1,6 +1,6 @@
 #include "services/text_values.h"
 
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn {
 

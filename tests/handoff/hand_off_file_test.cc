@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/text_files.h"
 #include "support/test_support.h"
 
@@ -27,7 +27,7 @@ TEST(HandOffFile, WritesTheEightLinesByteForByte) {
   state.fg = 7;
   WriteBytes(dir.File("kelvrn.dat"), std::string(1000, 'o'));  // replaced entirely
   WriteHandOff(state);
-  EXPECT_EQ(state.step_code, kNoOpenUnderWay);
+  EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);
   const std::string expected =
       "\x4D\x61\x72\x79\x20\x4A\x6F\x6E\x65\x73\x0D\x0A"  // Mary Jones
       "\x20\x31\x32\x20\x0D\x0A"                          //  12
@@ -65,7 +65,7 @@ TEST(HandOffFile, ThePreviousCallerIsTheWholeFirstLine) {
     state.home_path = dir.path();
     ReadPreviousCaller(state);
     EXPECT_EQ(state.previous_caller, previous_caller);
-    EXPECT_EQ(state.step_code, kNoOpenUnderWay);
+    EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);
   }
 }
 
@@ -75,21 +75,21 @@ TEST(HandOffFile, ReadingFailures) {
   RunState state;
   state.home_path = dir.path();
   EXPECT_THROW(ReadPreviousCaller(state), Failure);
-  EXPECT_EQ(state.step_code, kOpeningHandOffForReading);
+  EXPECT_EQ(state.step_code, StepCode::kOpeningHandOffForReading);
   EXPECT_FALSE(testing::Exists(dir.File("kelvrn.dat")));
 
   // An empty file, or one that begins with 1Ah: no line, after the open.
   for (const std::string& bytes : {std::string(), std::string("\x1A"
                                                               "ANNA\r\n")}) {
     WriteBytes(dir.File("kelvrn.dat"), bytes);
-    state.step_code = kNoOpenUnderWay;
+    state.step_code = StepCode::kNoOpenUnderWay;
     try {
       ReadPreviousCaller(state);
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), FailureKind::kInputPastEndOfFile);
     }
-    EXPECT_EQ(state.step_code, kNoOpenUnderWay);
+    EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);
     CloseAllFiles();  // the end of the run closes the channel left open
   }
 }

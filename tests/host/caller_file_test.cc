@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn {
 namespace {

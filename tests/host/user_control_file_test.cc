@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -26,7 +26,7 @@ std::int32_t SearchFor(const std::string& caller_name, const std::string& file_b
   state.data_path = dir.path();
   state.caller_name = caller_name;
   FindUserRecord(state);
-  EXPECT_EQ(state.step_code, kNoOpenUnderWay);
+  EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);
   return state.record_index;
 }
 
@@ -90,7 +90,7 @@ TEST(UserControlFile, AMissingDirectoryFailsWhileTheOpenIsUnderWay) {
   state.data_path = dir.File("no-such-dir");
   state.caller_name = "ANNA BERG";
   EXPECT_THROW(FindUserRecord(state), Failure);
-  EXPECT_EQ(state.step_code, kOpeningUserControlFile);
+  EXPECT_EQ(state.step_code, StepCode::kOpeningUserControlFile);
   EXPECT_FALSE(testing::Exists(dir.File("no-such-dir")));
 }
 

@@ -1,14 +1,12 @@
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
-#include <limits.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
@@ -81,13 +79,15 @@ TEST(ParseDosName, RefusesWhatDosRefuses) {
   for (const std::string& name : bad_names) EXPECT_EQ(Parsed(name), "bad file name") << name;
 }
 
-TEST(ParseDosName, PathMaxReplacesTheDosLimit) {
-  // "/" + parts of 200 bytes: exactly PATH_MAX - 1 bytes fits, PATH_MAX does not.
+TEST(ParseDosName, TheFileSystemsLimitReplacesTheDosLimit) {
+  // "/" + parts of 200 bytes: one byte less than the longest path fits, the
+  // longest does not.
   std::string name;
-  while (name.size() + 201 < PATH_MAX - 1) name += "\\" + std::string(200, 'A');
-  const std::string fits = name + "\\" + std::string(PATH_MAX - 2 - name.size(), 'B');
-  ASSERT_EQ(fits.size(), static_cast<std::size_t>(PATH_MAX - 1));
-  EXPECT_EQ(Parsed(fits).size(), static_cast<std::size_t>(PATH_MAX - 1));
+  const std::size_t longest = LongestPath();
+  while (name.size() + 201 < longest - 1) name += "\\" + std::string(200, 'A');
+  const std::string fits = name + "\\" + std::string(longest - 2 - name.size(), 'B');
+  ASSERT_EQ(fits.size(), longest - 1);
+  EXPECT_EQ(Parsed(fits).size(), longest - 1);
   EXPECT_EQ(Parsed(fits + "B"), "bad file name");
 }
 
@@ -104,6 +104,8 @@ TEST(IsDosDeviceName, TheNineDevicesWithTheirColon) {
 // A directory tree in memory: every path that exists, and whether it is a
 // directory; directories in `unreadable` can be searched but not listed.
 struct FakeDisk {
+  using enum LookUpStatus;
+
   std::map<std::string, bool> entries;  // path -> is a directory
   std::set<std::string> unreadable;
 
@@ -111,23 +113,23 @@ struct FakeDisk {
     const std::size_t slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);
   }
-  int Probe(const std::string& path) const {
+  LookUp Probe(const std::string& path) const {
     const std::string parent = Parent(path);
-    if (parent != "/" && !entries.count(parent)) return ENOENT;
-    if (parent != "/" && !entries.at(parent)) return ENOTDIR;
-    return entries.count(path) ? 0 : ENOENT;
+    if (parent != "/" && !entries.count(parent)) return {kMissing};
+    if (parent != "/" && !entries.at(parent)) return {kNotADirectory};
+    return {entries.count(path) ? kFound : kMissing};
   }
-  int List(const std::string& directory, std::vector<std::string>& names) const {
+  LookUp List(const std::string& directory, std::vector<std::string>& names) const {
     names.clear();
-    if (directory != "/" && !entries.count(directory)) return ENOENT;
-    if (directory != "/" && !entries.at(directory)) return ENOTDIR;
-    if (unreadable.count(directory)) return EACCES;
+    if (directory != "/" && !entries.count(directory)) return {kMissing};
+    if (directory != "/" && !entries.at(directory)) return {kNotADirectory};
+    if (unreadable.count(directory)) return {kNotListable};
     // Backwards, as a directory may list its entries in any order.
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
       if (Parent(entry->first) == directory)
         names.push_back(entry->first.substr(entry->first.rfind('/') + 1));
     }
-    return 0;
+    return {kFound};
   }
   DirectoryView View() const {
     return DirectoryView{[this](const std::string& path) { return Probe(path); },
@@ -152,35 +154,36 @@ TEST(FindDosName, MatchesEachPartWithoutRegardToCase) {
                   {"/locked/A", false},
                   {"/home/bbs/FILE", false}};
   disk.unreadable = {"/locked"};
+  using enum LookUpStatus;
   struct Case {
     std::string name;
-    int error;
+    LookUpStatus status;
     const char* path;
     bool exists;
   };
   const Case cases[] = {
-      {"\\HOME\\BBS\\gtuser.bbs", 0, "/home/bbs/GTUSER.BBS", true},
+      {"\\HOME\\BBS\\gtuser.bbs", kFound, "/home/bbs/GTUSER.BBS", true},
       // An exact spelling wins; otherwise the first match in byte order.
-      {"\\home\\bbs\\gT.cNF", 0, "/home/bbs/gT.cNF", true},
-      {"\\HOME\\BBS\\GT.CNF", 0, "/home/bbs/Gt.Cnf", true},
-      {"\\HOME\\BBS\\X\\F", 0, "/home/bbs/X/F", true},
-      {"\\HOME\\BBS\\x\\F", 0, "/home/bbs/x/F", false},  // the exact "x", which has no F
+      {"\\home\\bbs\\gT.cNF", kFound, "/home/bbs/gT.cNF", true},
+      {"\\HOME\\BBS\\GT.CNF", kFound, "/home/bbs/Gt.Cnf", true},
+      {"\\HOME\\BBS\\X\\F", kFound, "/home/bbs/X/F", true},
+      {"\\HOME\\BBS\\x\\F", kFound, "/home/bbs/x/F", false},  // the exact "x", which has no F
       // A file to be created keeps its spelling.
-      {"\\HOME\\BBS\\kelvrn.dat", 0, "/home/bbs/kelvrn.dat", false},
-      {"\\HOME\\BBS\\_user.ctl", 0, "/home/bbs/_user.ctl", false},
+      {"\\HOME\\BBS\\kelvrn.dat", kFound, "/home/bbs/kelvrn.dat", false},
+      {"\\HOME\\BBS\\_user.ctl", kFound, "/home/bbs/_user.ctl", false},
       // A directory part with no entry, or one that is not a directory.
-      {"\\HOME\\GONE\\gt.cnf", ENOENT, "", false},
-      {"\\HOME\\BBS\\FILE\\gt.cnf", ENOTDIR, "", false},
-      {"\\HOME\\BBS\\FILE\\MORE\\gt.cnf", ENOTDIR, "", false},
+      {"\\HOME\\GONE\\gt.cnf", kMissing, "", false},
+      {"\\HOME\\BBS\\FILE\\gt.cnf", kNotADirectory, "", false},
+      {"\\HOME\\BBS\\FILE\\MORE\\gt.cnf", kNotADirectory, "", false},
       // A directory that cannot be listed finds exact spellings only.
-      {"\\LOCKED\\A", 0, "/locked/A", true},
-      {"\\LOCKED\\a", 0, "/locked/a", false},
-      {"\\", 0, "/", true},
+      {"\\LOCKED\\A", kFound, "/locked/A", true},
+      {"\\LOCKED\\a", kFound, "/locked/a", false},
+      {"\\", kFound, "/", true},
   };
   for (const Case& c : cases) {
     const FoundName found = FindDosName(ParseDosName(c.name, "/"), disk.View());
-    EXPECT_EQ(found.error, c.error) << c.name;
-    if (c.error != 0) continue;
+    EXPECT_EQ(found.status, c.status) << c.name;
+    if (c.status != kFound) continue;
     EXPECT_EQ(found.Path(), c.path) << c.name;
     EXPECT_EQ(found.exists, c.exists) << c.name;
   }
@@ -195,20 +198,25 @@ TEST(FindDosName, OnARealDirectory) {
   std::string upper = dir.path();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-  const FoundName found =
-      FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", "/"), DiskDirectoryView());
-  EXPECT_EQ(found.error, 0);
+  const FoundName found = FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", "/"),
+                                      DiskDirectoryView(FileRequest::kOpenForReading));
+  EXPECT_EQ(found.status, LookUpStatus::kFound);
   EXPECT_EQ(found.Path(), dir.File("Host/GTUSER.BBS"));
   EXPECT_TRUE(found.exists);
 
-  const FoundName created =
-      FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", "/"), DiskDirectoryView());
+  const FoundName created = FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", "/"),
+                                        DiskDirectoryView(FileRequest::kOpenForReading));
   EXPECT_EQ(created.Path(), dir.File("Host/kelvrn.dat"));
   EXPECT_FALSE(created.exists);
 
-  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", "/"), DiskDirectoryView()).error, ENOENT);
-  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\PLAIN\\X", "/"), DiskDirectoryView()).error,
-            ENOTDIR);
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", "/"),
+                        DiskDirectoryView(FileRequest::kOpenForReading))
+                .status,
+            LookUpStatus::kMissing);
+  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\PLAIN\\X", "/"),
+                        DiskDirectoryView(FileRequest::kOpenForReading))
+                .status,
+            LookUpStatus::kNotADirectory);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 ConsoleState Display(int width, int height, int row = 1, int column = 1) {
   ConsoleState console;
-  BeginConsole(console, width, height, row, column, false);
+  BeginConsole(console, width, height, row, column, ConsoleOutput::kDisplay);
   return console;
 }
 
 ConsoleState Redirected() {
   ConsoleState console;
-  BeginConsole(console, 80, 25, 1, 1, true);
+  BeginConsole(console, 80, 25, 1, 1, ConsoleOutput::kRedirected);
   return console;
 }
 

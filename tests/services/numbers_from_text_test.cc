@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/numbers_from_text_extended.h"
 
 namespace kelvrn {

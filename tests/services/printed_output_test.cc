@@ -12,7 +12,7 @@
 #include <functional>
 #include <limits>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 #include "services/text_files.h"
 #include "support/test_support.h"
 

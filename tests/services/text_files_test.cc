@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "failure/failure.h"
 #include "platform/process.h"
-#include "services/failure.h"
 #include "services/printed_output.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn {
 namespace {

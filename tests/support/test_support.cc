@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include "run/run_sequence.h"
 
 namespace kelvrn::testing {
 
@@ -248,6 +252,76 @@ ProgramRun FinishProgram(StartedProgram& program) {
   program.output_pipe = -1;
   program.capture.reset();
   return run;
+}
+
+ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
+                             const std::function<void()>& prepare) {
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  const std::string err_path = capture.File("stderr");
+  std::vector<std::string> storage = {"kelvrn"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<const char*> argv;
+  for (const std::string& argument : storage) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (prepare) prepare();
+    const char* environment[] = {nullptr};
+    _exit(RunSequence(static_cast<int>(argv.size()) - 1, argv.data(), environment));
+  }
+  ProgramRun run;
+  Wait(child, run);
+  run.output = ReadBytes(out_path);
+  run.errors = ReadBytes(err_path);
+  return run;
+}
+
+std::string CannotRunAs(const std::string& user) {
+  if (geteuid() != 0) return "not run as root: cannot switch to the user " + user;
+  if (getpwnam(user.c_str()) == nullptr) {
+    return "no user " + user + " here (.ci/run makes it)";
+  }
+  return std::string();
+}
+
+int RunAsUser(const std::string& user, const std::function<int()>& body) {
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr) throw std::runtime_error("no user " + user);
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // Groups first: once the user ID is given up, they cannot be changed.
+    if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void MakeReachable(const std::string& path) {
+  std::filesystem::path at = std::filesystem::absolute(path);
+  for (; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+    std::error_code ignored;
+    std::filesystem::permissions(at,
+                                 std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ignored);
+  }
 }
 
 }  // namespace kelvrn::testing

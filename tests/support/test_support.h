@@ -3,6 +3,7 @@
 #ifndef KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,41 @@ void SignalProgram(const StartedProgram& program, int signal_number);
 
 // Reads the rest of the output and waits for the program.
 ProgramRun FinishProgram(StartedProgram& program);
+
+// Runs the whole sequence (RunSequence) on `arguments`, with an empty
+// environment, in a forked copy of this test program: standard input from
+// /dev/null, standard output and standard error to files, `prepare` run in
+// the child first (to set limits, or to point the system-call table at the
+// test's own functions). The child's exit status is RunSequence's result.
+ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
+                             const std::function<void()>& prepare = {});
+
+// The unprivileged users that the permission tests run as: two node users
+// of one board, both in the group kNodeGroup. CI makes them (.ci/run).
+inline constexpr char kTestUser[] = "kelvrn-test";
+inline constexpr char kSecondTestUser[] = "kelvrn-test2";
+inline constexpr char kNodeGroup[] = "kelvrn-nodes";
+
+// Why RunAsUser cannot run here ("" when it can): the tests are not run as
+// root, or the user does not exist.
+std::string CannotRunAs(const std::string& user);
+
+// Runs `body` in a forked child as `user` (its group and supplementary
+// groups, then its user ID, from the user database) and returns the child's
+// exit status: body's result, or -1 when a signal ended it. Call only when
+// CannotRunAs(user) is "".
+int RunAsUser(const std::string& user, const std::function<int()>& body);
+
+// Skips the test, with the reason, when it cannot run as `user`.
+#define KELVRN_SKIP_UNLESS_USER(user)                                           \
+  do {                                                                          \
+    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user);     \
+    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;                  \
+  } while (false)
+
+// Makes `path` and each directory above it searchable by every user, so
+// that a test user reaches a scratch directory below a private one.
+void MakeReachable(const std::string& path);
 
 // The path of the built program.
 const char* ProgramPath();

@@ -1,4 +1,4 @@
-#include "services/failure.h"
+#include "failure/failure.h"
 
 namespace kelvrn {
 
@@ -20,8 +20,6 @@ const char* FailureKindName(FailureKind kind) {
       return "device unavailable";
     case FailureKind::kFileAlreadyOpen:
       return "file already open";
-    case FailureKind::kAdvancedFeatureUnavailable:
-      return "advanced feature unavailable";
     case FailureKind::kPathNotFound:
       return "path not found";
     case FailureKind::kPermissionDenied:
@@ -38,14 +36,6 @@ const char* FailureKindName(FailureKind kind) {
       return "bad file mode";
     case FailureKind::kDiskFull:
       return "disk full";
-    case FailureKind::kDiskNotReady:
-      return "disk not ready";
-    case FailureKind::kDiskMediaError:
-      return "disk-media error";
-    case FailureKind::kDeviceFault:
-      return "device fault";
-    case FailureKind::kDeviceTimeout:
-      return "device timeout";
     case FailureKind::kDeviceIoError:
       return "device I/O error";
     case FailureKind::kBadRecordNumber:

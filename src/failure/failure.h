@@ -1,9 +1,13 @@
-// Failure: the one condition that a service operation raises when it cannot
-// do its work. It carries a kind; the kind is never shown on the report
-// screens (the failure report decides what the user sees from the step code
-// alone), it exists for tests and for the last-resort message.
-#ifndef KELVRN_SERVICES_FAILURE_H_
-#define KELVRN_SERVICES_FAILURE_H_
+// Failure: the one condition that an operation raises when it cannot do its
+// work. It carries a kind; the kind is never shown on the report screens
+// (the failure report decides what the user sees from the step code alone),
+// it exists for tests and for the last-resort message.
+//
+// This is the lowest level of the system: the platform layer raises these
+// kinds, and everything above it catches them. It includes nothing of the
+// system's own.
+#ifndef KELVRN_FAILURE_FAILURE_H_
+#define KELVRN_FAILURE_FAILURE_H_
 
 #include <exception>
 
@@ -20,7 +24,6 @@ enum class FailureKind {
   kBadFileName,
   kDeviceUnavailable,
   kFileAlreadyOpen,
-  kAdvancedFeatureUnavailable,
   kPathNotFound,
   kPermissionDenied,
   kPathFileAccessError,
@@ -30,10 +33,6 @@ enum class FailureKind {
   kInputPastEndOfFile,
   kBadFileMode,
   kDiskFull,
-  kDiskNotReady,
-  kDiskMediaError,
-  kDeviceFault,
-  kDeviceTimeout,
   kDeviceIoError,
   // Records of the user control file.
   kBadRecordNumber,
@@ -55,4 +54,4 @@ class Failure : public std::exception {
 
 }  // namespace kelvrn
 
-#endif  // KELVRN_SERVICES_FAILURE_H_
+#endif  // KELVRN_FAILURE_FAILURE_H_

@@ -1,0 +1,520 @@
+// The file system on POSIX, every call through the system-call table.
+//
+// A replacement by rename writes an anonymous file (O_TMPFILE) in the
+// target's directory, which gets a name only when it is complete: it is
+// linked as ".<name>.XXXXXX" just before the rename over the target, so a
+// run that crashes while writing leaves nothing behind. Where the file
+// system has no anonymous files, a named temporary of the same form is the
+// fallback. Until the rename, SIGTERM and SIGHUP remove a named temporary
+// before they end the run.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/posix/file_errors.h"
+#include "platform/posix/system_calls.h"
+#include "platform/process.h"
+
+namespace kelvrn::platform {
+
+using posix::FailureKindOf;
+using posix::RaiseFileError;
+
+namespace {
+
+// Symbolic links followed before a name counts as a loop (the kernel's own
+// limit).
+constexpr int kMostLinkHops = 40;
+
+// The temporary name is "." + the file's name, cut so that the whole stays
+// within NAME_MAX, + "." + six random characters.
+constexpr std::size_t kLongestTemporaryStem = NAME_MAX - 8;
+constexpr int kNameAttempts = 100;
+
+// The named temporaries that exist now, for the clean-up that SIGTERM and
+// SIGHUP run. The handler reads only slots marked in use, and unlinks; the
+// run fills a slot's path before it marks it, and unmarks it before it
+// reuses it, with the two signals blocked meanwhile.
+constexpr int kSignalSlots = 8;
+struct SignalSlot {
+  volatile sig_atomic_t in_use = 0;
+  char path[PATH_MAX] = {};
+};
+SignalSlot signal_slots[kSignalSlots];
+
+void UnlinkPendingTemporaries() {
+  for (const SignalSlot& slot : signal_slots) {
+    // A direct call: the handler must not go through the table's hook.
+    if (slot.in_use != 0) unlink(slot.path);
+  }
+}
+
+// Blocks SIGTERM and SIGHUP for its lifetime, so that a temporary name and
+// the slot that holds it come and go together.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// Takes a slot for `path`; -1 when every slot is taken.
+int HoldForSignals(const std::string& path) {
+  SetSignalCleanup(CleanupSlot::kFiles, UnlinkPendingTemporaries);
+  for (int i = 0; i < kSignalSlots; ++i) {
+    if (signal_slots[i].in_use != 0) continue;
+    std::memcpy(signal_slots[i].path, path.c_str(), path.size() + 1);
+    signal_slots[i].in_use = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseSignalSlot(int& slot) {
+  if (slot >= 0) signal_slots[slot].in_use = 0;
+  slot = -1;
+}
+
+int NativeOf(const FileHandle& file) { return static_cast<int>(file.native()); }
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that `path` finally names once its symbolic links are followed;
+// the path itself when it names no link or nothing at all.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (posix::SysLstat(current.c_str(), &info) != 0) {
+      if (errno == ENOENT) return current;
+      RaiseFileError(errno, FileRequest::kOpenForWriting);
+    }
+    if (!S_ISLNK(info.st_mode)) return current;
+    if (hops == kMostLinkHops) RaiseFileError(ELOOP, FileRequest::kOpenForWriting);
+    char target[PATH_MAX];
+    const ssize_t length = posix::SysReadlink(current.c_str(), target, sizeof(target) - 1);
+    if (length < 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
+    if (static_cast<std::size_t>(length) >= sizeof(target) - 1 || length == 0) {
+      RaiseFileError(ENAMETOOLONG, FileRequest::kOpenForWriting);
+    }
+    const std::string link(target, static_cast<std::size_t>(length));
+    if (link[0] == '/') {
+      current = link;
+    } else {
+      std::string next = DirectoryOf(current);
+      next += '/';
+      next += link;
+      current = std::move(next);
+    }
+  }
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Six characters for a temporary name, different at each call.
+std::string RandomSuffix() {
+  static unsigned long long state = 0;
+  if (state == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<unsigned long long>(now.tv_nsec) ^
+            (static_cast<unsigned long long>(getpid()) << 32) ^
+            static_cast<unsigned long long>(now.tv_sec);
+    state |= 1;
+  }
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    suffix += kLetters[state % (sizeof(kLetters) - 1)];
+  }
+  return suffix;
+}
+
+std::string TemporaryStem(const std::string& target) {
+  return DirectoryOf(target) + "/." + BaseNameOf(target).substr(0, kLongestTemporaryStem) + ".";
+}
+
+// True when the user's group set holds `group`.
+bool InOwnGroups(gid_t group) {
+  if (group == getegid()) return true;
+  gid_t groups[NGROUPS_MAX];
+  const int count = getgroups(NGROUPS_MAX, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
+  }
+  return false;
+}
+
+// What is known of the file that is to be replaced.
+struct OldFile {
+  bool exists = false;
+  struct stat info {};
+};
+
+// Opens the file that is to be replaced for writing, without losing a byte:
+// it must be a regular file that the user may write. A missing file gives a
+// handle that is not open.
+FileHandle OpenForRewriting(const std::string& path, OldFile& old) {
+  const int fd = posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileHandle();
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  FileHandle file(fd);
+  if (posix::SysFstat(fd, &old.info) != 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
+  if (!S_ISREG(old.info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
+  old.exists = true;
+  return file;
+}
+
+// A rename would lose nothing of the old file: it has no other link, and
+// this user can give the new file its owner and group.
+bool RenameKeepsTheOldFile(const OldFile& old) {
+  if (!old.exists) return true;
+  if (old.info.st_nlink != 1) return false;
+  if (geteuid() == 0) return true;
+  return old.info.st_uid == geteuid() && InOwnGroups(old.info.st_gid);
+}
+
+// The new file in the target's directory: anonymous when the file system
+// has them, else a named temporary (its name in `temporary_path`). -1 with
+// errno when the directory refuses it.
+int CreateNewFile(const std::string& target, std::string& temporary_path, int& signal_slot) {
+  const std::string directory = DirectoryOf(target);
+  const int anonymous = posix::SysOpen(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (anonymous >= 0) return anonymous;
+  // No anonymous files here (an old kernel, a file system without them):
+  // a named temporary instead. Other refusals hold for it too.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  const std::string stem = TemporaryStem(target);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = stem + RandomSuffix();
+    if (name.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const EndSignalsHeld held;
+    const int fd =
+        posix::SysOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temporary_path = name;
+      signal_slot = HoldForSignals(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes the named temporary, when there is one.
+void RemoveTemporary(Replacement& replacement) noexcept {
+  if (replacement.temporary_path.empty()) return;
+  const EndSignalsHeld held;
+  posix::SysUnlink(replacement.temporary_path.c_str());
+  ReleaseSignalSlot(replacement.signal_slot);
+  replacement.temporary_path.clear();
+}
+
+// Writes all `size` bytes at the file's position, or at `position` when it
+// is not negative. A write that the system cuts short and then refuses (no
+// space, the file-size limit) raises disk full; nothing is retried after a
+// refusal.
+void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
+              off_t position) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = position < 0 ? posix::SysWrite(NativeOf(file), bytes + done, size - done)
+                                     : posix::SysPwrite(NativeOf(file), bytes + done, size - done,
+                                                        position + static_cast<off_t>(done));
+    if (put < 0) RaiseFileError(errno, FileRequest::kWrite);
+    if (put == 0) throw Failure(FailureKind::kDiskFull);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+// Flushes the file's data to the disk. EINVAL and EROFS: a file that cannot
+// be flushed (some file systems); the bytes are there.
+void FlushData(const FileHandle& file) {
+  if (posix::SysFdatasync(NativeOf(file)) != 0 && errno != EINVAL && errno != EROFS) {
+    RaiseFileError(errno, FileRequest::kClose);
+  }
+}
+
+// Gives the anonymous file a name beside the target, through its entry in
+// /proc (no privilege needed), or by its descriptor where /proc is missing.
+void LinkAnonymousFile(Replacement& replacement) {
+  const std::string stem = TemporaryStem(replacement.target_path);
+  char own_entry[64];
+  std::snprintf(own_entry, sizeof(own_entry), "/proc/self/fd/%d", NativeOf(replacement.file));
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = stem + RandomSuffix();
+    const EndSignalsHeld held;
+    int linked = posix::SysLinkAt(AT_FDCWD, own_entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) {
+      linked =
+          posix::SysLinkAt(NativeOf(replacement.file), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    }
+    if (linked == 0) {
+      replacement.temporary_path = name;
+      replacement.signal_slot = HoldForSignals(name);
+      return;
+    }
+    if (errno != EEXIST) RaiseFileError(errno, FileRequest::kClose);
+  }
+  RaiseFileError(EEXIST, FileRequest::kClose);
+}
+
+void CommitByRename(Replacement& replacement) {
+  // The bytes reach the disk before the new name does, so that a crash
+  // leaves the old file or the whole new one. The directory is not
+  // flushed: after a crash the name shows the old file or the new one.
+  FlushData(replacement.file);
+  if (replacement.temporary_path.empty()) LinkAnonymousFile(replacement);
+  replacement.file.Close(FileRequest::kClose);
+  const EndSignalsHeld held;
+  if (posix::SysRename(replacement.temporary_path.c_str(), replacement.target_path.c_str()) != 0) {
+    RaiseFileError(errno, FileRequest::kClose);
+  }
+  ReleaseSignalSlot(replacement.signal_slot);
+  replacement.temporary_path.clear();
+}
+
+void CommitInPlace(Replacement& replacement) {
+  const std::string& bytes = replacement.pending;
+  WriteAll(replacement.file, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  if (posix::SysFtruncate(NativeOf(replacement.file), static_cast<off_t>(bytes.size())) != 0) {
+    RaiseFileError(errno, FileRequest::kWrite);
+  }
+  FlushData(replacement.file);
+  replacement.file.Close(FileRequest::kClose);
+}
+
+}  // namespace
+
+std::size_t LongestPath() { return PATH_MAX; }
+
+FileHandle::~FileHandle() {
+  if (is_open()) posix::SysClose(static_cast<int>(native_));
+}
+
+void FileHandle::Close(FileRequest request) {
+  if (!is_open()) return;
+  // An interrupted close counts as done: Linux has released the descriptor.
+  if (posix::SysClose(static_cast<int>(Release())) != 0 && errno != EINTR) {
+    RaiseFileError(errno, request);
+  }
+}
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (posix::SysGetcwd(buffer, sizeof(buffer)) != nullptr) return buffer;
+  if (errno == ERANGE || errno == ENAMETOOLONG) throw Failure(FailureKind::kBadFileName);
+  if (errno == EACCES) throw Failure(FailureKind::kPathFileAccessError);
+  throw Failure(FailureKind::kPathNotFound);
+}
+
+namespace {
+
+LookUp LookUpOf(int error, FileRequest request) {
+  switch (error) {
+    case 0:
+      return LookUp{};
+    case ENOENT:
+      return LookUp{LookUpStatus::kMissing};
+    case ENOTDIR:
+      return LookUp{LookUpStatus::kNotADirectory};
+    default:
+      return LookUp{LookUpStatus::kFailed, FailureKindOf(error, request)};
+  }
+}
+
+}  // namespace
+
+LookUp ProbeEntry(const std::string& path, FileRequest request) {
+  struct stat info {};
+  return LookUpOf(posix::SysLstat(path.c_str(), &info) == 0 ? 0 : errno, request);
+}
+
+LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
+                     FileRequest request) {
+  names.clear();
+  DIR* listing = posix::SysOpendir(directory.c_str());
+  if (listing == nullptr) {
+    if (errno == EACCES || errno == EPERM) return LookUp{LookUpStatus::kNotListable};
+    return LookUpOf(errno, request);
+  }
+  int error = 0;
+  for (;;) {
+    const dirent* entry = posix::SysReaddir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  posix::SysClosedir(listing);
+  return LookUpOf(error, request);
+}
+
+FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (missing == MissingFile::kCreate ? O_CREAT : 0);
+  const int fd = posix::SysOpen(path.c_str(), flags, 0666);
+  if (fd < 0) RaiseFileError(errno, request);
+  FileHandle file(fd);
+  struct stat info {};
+  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, request);
+  if (!S_ISREG(info.st_mode)) throw Failure(FailureKind::kPathFileAccessError);
+  // A regular file: reads may block as they normally do.
+  const int status = posix::SysFcntl(fd, F_GETFL);
+  if (status == -1 || posix::SysFcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    RaiseFileError(errno, request);
+  }
+  return file;
+}
+
+std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t size,
+                     FileRequest request) {
+  const ssize_t got = posix::SysRead(NativeOf(file), buffer, size);
+  if (got < 0) RaiseFileError(errno, request);
+  return static_cast<std::size_t>(got);
+}
+
+std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char* buffer,
+                   std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        posix::SysPread(NativeOf(file), buffer + done, size - done,
+                        static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (got < 0) RaiseFileError(errno, FileRequest::kRead);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::int64_t FileSize(const FileHandle& file) {
+  struct stat info {};
+  if (posix::SysFstat(NativeOf(file), &info) != 0) RaiseFileError(errno, FileRequest::kLength);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+Replacement BeginReplacement(const std::string& path) {
+  Replacement replacement;
+  replacement.target_path = FollowLinks(path);
+  OldFile old;
+  FileHandle old_file = OpenForRewriting(replacement.target_path, old);
+  // The permission bits only: set-user-ID and the like do not carry over.
+  replacement.permission_bits = old.exists ? (old.info.st_mode & 0777) : (0666 & ~CurrentUmask());
+
+  if (RenameKeepsTheOldFile(old)) {
+    // One file open at a time: the old one is closed before the new one is
+    // made (and opened again should it have to be rewritten after all).
+    old_file.Close(FileRequest::kOpenForWriting);
+    const int fd =
+        CreateNewFile(replacement.target_path, replacement.temporary_path, replacement.signal_slot);
+    if (fd >= 0) {
+      replacement.file = FileHandle(fd);
+      bool keeps = true;
+      if (old.exists && (old.info.st_uid != geteuid() || old.info.st_gid != getegid()) &&
+          posix::SysFchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
+        if (errno != EPERM) RaiseFileError(errno, FileRequest::kOpenForWriting);
+        keeps = false;  // the file system will not have it: rewrite in place
+      }
+      if (keeps) {
+        if (posix::SysFchmod(fd, static_cast<mode_t>(replacement.permission_bits)) != 0) {
+          RaiseFileError(errno, FileRequest::kOpenForWriting);
+        }
+        replacement.way = ReplacementWay::kRename;
+        return replacement;
+      }
+      RemoveTemporary(replacement);
+      replacement.file = FileHandle();
+    } else if (!old.exists || (errno != EACCES && errno != EPERM)) {
+      // No old file to rewrite, or a refusal that rewriting would meet too.
+      RaiseFileError(errno, FileRequest::kOpenForWriting);
+    }
+    OldFile again;
+    old_file = OpenForRewriting(replacement.target_path, again);
+    if (!again.exists) RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
+  }
+  // The directory takes no new entry, or a new file would lose something
+  // of the old one: the old file itself is rewritten at the commit.
+  replacement.way = ReplacementWay::kInPlace;
+  replacement.file = std::move(old_file);
+  return replacement;
+}
+
+void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size) {
+  if (replacement.way == ReplacementWay::kRename) {
+    WriteAll(replacement.file, bytes, size, -1);
+    return;
+  }
+  try {
+    replacement.pending.append(reinterpret_cast<const char*>(bytes), size);
+  } catch (const std::bad_alloc&) {
+    throw Failure(FailureKind::kOutOfMemory);
+  }
+}
+
+void CommitReplacement(Replacement& replacement) {
+  try {
+    if (replacement.way == ReplacementWay::kRename) {
+      CommitByRename(replacement);
+    } else {
+      CommitInPlace(replacement);
+    }
+  } catch (const Failure&) {
+    AbandonReplacement(replacement);
+    throw;
+  }
+}
+
+void AbandonReplacement(Replacement& replacement) noexcept {
+  replacement.file = FileHandle();
+  RemoveTemporary(replacement);
+  replacement.pending.clear();
+}
+
+}  // namespace kelvrn::platform

@@ -1,0 +1,66 @@
+// The signal guard and the end of the process on POSIX.
+#include "platform/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace kelvrn::platform {
+namespace {
+
+constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE, SIGTERM, SIGHUP};
+constexpr int kGuardCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0]);
+
+struct sigaction saved_actions[kGuardCount];
+bool guard_active = false;
+volatile SignalCleanup cleanups[2] = {nullptr, nullptr};
+
+void EndBySignal(int signal_number) {
+  for (SignalCleanup cleanup : cleanups) {
+    if (cleanup != nullptr) cleanup();
+  }
+  // End as the signal ends any tool: default disposition, then the signal
+  // again, unblocked.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
+}  // namespace
+
+void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
+  cleanups[static_cast<int>(slot)] = cleanup;
+}
+
+void BeginSignalGuard() {
+  if (guard_active) return;
+  for (int i = 0; i < kGuardCount; ++i) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    const int signal_number = kGuardedSignals[i];
+    if (signal_number == SIGTERM || signal_number == SIGHUP) {
+      action.sa_handler = EndBySignal;
+      sigaddset(&action.sa_mask, SIGTERM);
+      sigaddset(&action.sa_mask, SIGHUP);
+    } else {
+      action.sa_handler = SIG_IGN;
+    }
+    sigaction(signal_number, &action, &saved_actions[i]);
+  }
+  guard_active = true;
+}
+
+void EndSignalGuard() {
+  if (!guard_active) return;
+  for (int i = 0; i < kGuardCount; ++i) sigaction(kGuardedSignals[i], &saved_actions[i], nullptr);
+  guard_active = false;
+}
+
+void EndProcessAtOnce(int status) { _exit(status); }
+
+}  // namespace kelvrn::platform

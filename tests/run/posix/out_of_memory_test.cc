@@ -1,0 +1,146 @@
+// Whole runs with the memory running out at every moment: this test
+// program replaces operator new with one that keeps to a budget, and runs
+// the sequence in forked copies of itself, the budget growing from nothing
+// to more than a run needs. Every run ends with exit status 0 and one of the
+// endings the run defines: the report, the failure screen after the lines
+// printed so far, or the short message when even the report has no memory.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+// The budget in bytes, or -1 for none; the bytes in use.
+long long budget = -1;
+long long in_use = 0;
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) return nullptr;
+  const auto usable = static_cast<long long>(malloc_usable_size(block));
+  if (budget >= 0 && in_use + usable > budget) {
+    std::free(block);
+    return nullptr;
+  }
+  in_use += usable;
+  return block;
+}
+
+// The blocks come from malloc (in Allocate), which GCC cannot see once
+// operator delete is inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void Release(void* block) {
+  if (block == nullptr) return;
+  in_use -= static_cast<long long>(malloc_usable_size(block));
+  std::free(block);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+// The allocation rules of the language: the new-handler is called until
+// it frees memory, throws, or ends the process.
+void* operator new(std::size_t size) {
+  for (;;) {
+    if (void* block = Allocate(size)) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { Release(block); }
+
+namespace kelvrn {
+namespace {
+
+using testing::ProgramRun;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr char kHeading[] = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
+constexpr char kClosing[] = "   Please refer to the documentation for help!\r\n";
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
+  TempDir dir;
+  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
+    WriteBytes(dir.File(name), ReadBytes(testing::SourcePath(std::string("examples/") + name)));
+  }
+  const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
+  const ProgramRun clean = testing::RunSequenceForked({dir.path()});
+  ASSERT_EQ(clean.exit_status, 0);
+  const std::string new_hand_off = ReadBytes(dir.File("kelvrn.dat"));
+  ASSERT_NE(new_hand_off, old_hand_off);
+
+  int reports = 0;
+  int failure_screens = 0;
+  int short_messages = 0;
+  for (long long limit = 0; limit <= 1024 * 1024; limit += 4096) {
+    SCOPED_TRACE("budget " + std::to_string(limit));
+    WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
+    const ProgramRun run = testing::RunSequenceForked({dir.path()}, [limit] {
+      in_use = 0;
+      budget = limit;
+    });
+    ASSERT_EQ(run.end_signal, 0);
+    ASSERT_EQ(run.exit_status, 0);
+    const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
+    if (run.output == clean.output) {
+      ++reports;
+      EXPECT_EQ(hand_off, new_hand_off);
+      EXPECT_EQ(run.errors, "");
+      continue;
+    }
+    EXPECT_EQ(hand_off, old_hand_off);
+    if (run.errors == "kelvrn: out of memory\n") {
+      ++short_messages;
+      continue;
+    }
+    // The lines printed before memory ran out, then the general failure
+    // screen, or the screen for the file whose open was under way.
+    const std::size_t heading = run.output.find(kHeading);
+    ASSERT_NE(heading, std::string::npos) << run.output << run.errors;
+    EXPECT_TRUE(StartsWith(clean.output, run.output.substr(0, heading))) << run.output;
+    const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
+    EXPECT_TRUE(rest == kClosing ||
+                (StartsWith(rest, "   Error opening ") &&
+                 rest.size() > sizeof(kClosing) &&
+                 rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing))
+        << rest;
+    ++failure_screens;
+  }
+  // All three endings were met on the way.
+  EXPECT_GT(short_messages, 0);
+  EXPECT_GT(failure_screens, 0);
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(testing::DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+}
+
+}  // namespace
+}  // namespace kelvrn
