@@ -80,15 +80,24 @@ NameParts ParseDosName(std::string_view name, std::string_view current_directory
   const std::vector<std::string> given = SplitParts(rest, true);
   CheckDosParts(rest, given);
 
-  NameParts whole;
-  if (IsRelativeDosName(name)) whole = SplitParts(current_directory, false);
+  const NameParts root = DriveRoot(HasDrive(name) ? UpperAscii(name[0]) : '\0', current_directory);
+  NameParts whole = root;
+  if (IsRelativeDosName(name)) {
+    NameParts current = SplitParts(current_directory, false);
+    const bool on_the_drive =
+        current.size() >= root.size() && std::equal(root.begin(), root.end(), current.begin(),
+                                                    [](const std::string& a, const std::string& b) {
+                                                      return SameNameIgnoringCase(a, b);
+                                                    });
+    if (on_the_drive) whole = std::move(current);
+  }
   whole.insert(whole.end(), given.begin(), given.end());
 
   NameParts resolved;
   for (std::string& part : whole) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!resolved.empty()) resolved.pop_back();
+      if (resolved.size() > root.size()) resolved.pop_back();
       continue;
     }
     resolved.push_back(std::move(part));

@@ -6,12 +6,15 @@
 //
 // 1. ParseDosName, without touching the disk: a backslash or a slash
 //    separates parts, and empty parts (two separators in a row, one at the
-//    end) are ignored. A drive prefix ("C:", any letter) stands for this one
-//    file system: "C:\GT" is "/GT". A name that does not begin with a
+//    end) are ignored. A drive prefix ("C:", any letter) stands for the
+//    root that DriveRoot gives: on POSIX this one file system, "C:\GT" is
+//    "/GT"; on Windows the drive itself. A name that does not begin with a
 //    separator, with or without a drive ("GT", "C:GT"), is taken from the
-//    current directory, since every drive letter shares the one current
-//    directory. Parts "." and ".." are then resolved, ".." at the root
-//    staying at the root. The DOS checks of a name stay: no control byte, no
+//    current directory when that lies on the name's drive (on POSIX every
+//    drive letter shares the one current directory); on another drive it
+//    starts at that drive's root, since there is no current directory per
+//    drive. Parts "." and ".." are then resolved, ".." at the root staying
+//    at the root. The DOS checks of a name stay: no control byte, no
 //    " + , : ; < = > [ ] |, no colon other than the drive's, no * or ? in the
 //    last part, no part with more than one dot other than "..". Parts are not
 //    shortened to 8.3, and the DOS limit of 129 characters is replaced by
@@ -46,6 +49,15 @@ bool IsRelativeDosName(std::string_view name);
 
 // The parts of an absolute name, from the root down; empty for the root.
 using NameParts = std::vector<std::string>;
+
+// Where names on `drive` start on this file system, as the parts of the
+// root directory that ".." never leaves. `drive` is the name's drive letter,
+// upper case, or 0 when it names none; `current_directory` is the current
+// directory when the caller has it, else empty. POSIX: the root "/" for
+// every drive (no parts). Windows: the drive's own root, the part "C:";
+// with no letter, the root of the current directory's drive. Each platform
+// has its own.
+NameParts DriveRoot(char drive, std::string_view current_directory);
 
 // Step 1 above for a name that is not a device name. `current_directory` is
 // an absolute path of this file system; it is used only for a relative name,
