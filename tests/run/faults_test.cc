@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "run/run_sequence.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -45,28 +44,11 @@ ProgramRun RunOn(const std::string& home) {
 // descriptors free above the standard three. (The built program cannot be
 // started that way: the loader itself needs a descriptor for the libraries.)
 ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
-  TempDir capture;
-  const std::string out_path = capture.File("stdout");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  return testing::RunSequenceForked({home}, [free_count] {
     const rlim_t limit = static_cast<rlim_t>(3 + free_count);
     const rlimit limits{limit, limit};
     setrlimit(RLIMIT_NOFILE, &limits);
-    const char* argv[] = {"kelvrn", home.c_str(), nullptr};
-    const char* environment[] = {nullptr};
-    _exit(RunSequence(2, argv, environment));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProgramRun run;
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = ReadBytes(out_path);
-  return run;
+  });
 }
 
 // The failure screen's code line for a run on `home`, or "" when it shows
@@ -140,7 +122,36 @@ TEST(Faults, AReaderThatHasGoneIsIgnored) {
   const ProgramRun run = testing::FinishProgram(program);
   EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "");  // the lines were not wanted: nothing to tell
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+}
+
+TEST(Faults, AStandardOutputThatRefusesIsToldOnStandardError) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"a full device",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         close(full);
+       },
+       "kelvrn: standard output: No space left on device\n"},
+      {"a closed descriptor", [] { close(1); }, "kelvrn: standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeHost(dir.path(), "ANNA");
+    const ProgramRun run = testing::RunSequenceForked({dir.path()}, c.prepare);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, c.errors);  // one line, however many writes were refused
+    // The run itself went on to its end.
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+  }
 }
 
 TEST(Faults, NoFreeFileDescriptors) {
@@ -159,34 +170,54 @@ TEST(Faults, NoFreeFileDescriptors) {
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
-TEST(Faults, FilesThatCannotBeOpened) {
-  struct Case {
-    const char* name;       // made unreadable (or a directory, which even root cannot read)
-    const char* code_line;  // after "   Error opening " + path
-  };
-  const Case cases[] = {
-      {"gtuser.bbs", "\\GTUSER.BBS"},
-      {"gt.cnf", "\\GT.CNF"},
-      {"_user.ctl", "\\_USER.CTL"},
-  };
-  for (const bool as_directory : {true, false}) {
-    if (!as_directory && geteuid() == 0) continue;  // root reads every file
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (as_directory ? " as a directory" : " unreadable"));
-      TempDir dir;
-      MakeHost(dir.path(), "ANNA");
-      if (as_directory) {
-        std::filesystem::remove(dir.File(c.name));
-        std::filesystem::create_directory(dir.File(c.name));
-      } else {
-        std::filesystem::permissions(dir.File(c.name), std::filesystem::perms::none);
-      }
-      const std::string before = ReadBytes(dir.File("kelvrn.dat"));
-      const ProgramRun run = RunOn(dir.path());
-      EXPECT_EQ(run.exit_status, 0);
-      EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n");
-      EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
-    }
+// The host files that a test makes impossible to open, and the code line
+// of each (after "   Error opening " + path).
+struct UnopenableFile {
+  const char* name;
+  const char* code_line;
+};
+constexpr UnopenableFile kUnopenableFiles[] = {
+    {"gtuser.bbs", "\\GTUSER.BBS"},
+    {"gt.cnf", "\\GT.CNF"},
+    {"_user.ctl", "\\_USER.CTL"},
+};
+
+TEST(Faults, HostFilesThatAreDirectories) {
+  // A directory in place of a file, which even root cannot read as one.
+  for (const UnopenableFile& c : kUnopenableFiles) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeHost(dir.path(), "ANNA");
+    std::filesystem::remove(dir.File(c.name));
+    std::filesystem::create_directory(dir.File(c.name));
+    const std::string before = ReadBytes(dir.File("kelvrn.dat"));
+    const ProgramRun run = RunOn(dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
+  }
+}
+
+TEST(Faults, UnreadableHostFiles) {
+  // As an unprivileged user: root reads every file.
+  KELVRN_SKIP_UNLESS_USER(testing::kTestUser);
+  for (const UnopenableFile& c : kUnopenableFiles) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeHost(dir.path(), "ANNA");
+    testing::MakeReachable(dir.path());
+    std::filesystem::permissions(dir.File(c.name), std::filesystem::perms::none);
+    const std::string before = ReadBytes(dir.File("kelvrn.dat"));
+    const std::string code_line = "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n";
+    // The child's result: 0 when the run showed the screen for that file.
+    EXPECT_EQ(testing::RunAsUser(testing::kTestUser,
+                                 [&] {
+                                   const ProgramRun run = RunOn(dir.path());
+                                   return run.exit_status == 0 && CodeLine(run) == code_line ? 0
+                                                                                             : 1;
+                                 }),
+              0);
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
   }
 }
 

@@ -300,13 +300,15 @@ TEST_F(TextFiles, NotARegularFile) {
 }
 
 TEST_F(TextFiles, AccessRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
+  // As an unprivileged user: root passes every permission check.
+  KELVRN_SKIP_UNLESS_USER(testing::kTestUser);
+  testing::MakeReachable(dir_.path());
   WriteFile(dir_.File("secret"), "x");
   chmod(dir_.File("secret").c_str(), 0);
   WriteFile(dir_.File("kelvrn.dat"), "OLD\r\n");
   chmod(dir_.File("kelvrn.dat").c_str(), 0444);
   std::filesystem::create_directory(dir_.File("ro"));
-  WriteFile(dir_.File("ro/kelvrn.dat"), "OLD\r\n");
+  WriteFile(dir_.File("ro/kelvrn.dat"), "OLD\r\n");  // 0644, root's
   chmod(dir_.File("ro").c_str(), 0555);
   struct Case {
     const char* name;
@@ -315,14 +317,22 @@ TEST_F(TextFiles, AccessRefused) {
   const Case cases[] = {
       {"secret", OpenMode::kRead},          {"secret", OpenMode::kRandomReadShared},
       {"kelvrn.dat", OpenMode::kWrite},      // a read-only hand-off file
-      {"ro\\kelvrn.dat", OpenMode::kWrite},  // no room for its replacement
+      {"ro\\kelvrn.dat", OpenMode::kWrite},  // neither room beside it nor leave to write it
       {"ro\\new.dat", OpenMode::kWrite},    {"ro\\_user.ctl", OpenMode::kRandomReadShared},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(KindOf([&] { OpenFile(DosName(dir_, c.name), 1, kDefaultRecordLength, c.mode); }),
-              "path/file access error")
-        << c.name;
-  }
+  // The child's result: 0, or the number of the first case that was not
+  // refused as it must be.
+  const int result = testing::RunAsUser(testing::kTestUser, [&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      if (KindOf([&] { OpenFile(DosName(dir_, c.name), 1, kDefaultRecordLength, c.mode); }) !=
+          "path/file access error") {
+        return static_cast<int>(i) + 1;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << (result > 0 ? cases[result - 1].name : "");
   EXPECT_EQ(ReadBytes(dir_.File("kelvrn.dat")), "OLD\r\n");
   EXPECT_EQ(testing::DirectoryEntries(dir_.File("ro")), std::vector<std::string>{"kelvrn.dat"});
   chmod(dir_.File("ro").c_str(), 0755);

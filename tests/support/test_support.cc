@@ -209,7 +209,8 @@ ProgramRun FinishProgram(StartedProgram& program) {
 }
 
 ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
-                             const std::function<void()>& prepare) {
+                             const std::function<void()>& prepare,
+                             const std::vector<std::string>& environment) {
   TempDir capture;
   const std::string out_path = capture.File("stdout");
   const std::string err_path = capture.File("stderr");
@@ -218,6 +219,9 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
   std::vector<const char*> argv;
   for (const std::string& argument : storage) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
+  std::vector<const char*> envp;
+  for (const std::string& entry : environment) envp.push_back(entry.c_str());
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -230,8 +234,7 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
     dup2(err, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     if (prepare) prepare();
-    const char* environment[] = {nullptr};
-    _exit(RunSequence(static_cast<int>(argv.size()) - 1, argv.data(), environment));
+    _exit(RunSequence(static_cast<int>(argv.size()) - 1, argv.data(), envp.data()));
   }
   ProgramRun run;
   Wait(child, run);

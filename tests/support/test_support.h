@@ -95,13 +95,15 @@ void SignalProgram(const StartedProgram& program, int signal_number);
 // Reads the rest of the output and waits for the program.
 ProgramRun FinishProgram(StartedProgram& program);
 
-// Runs the whole sequence (RunSequence) on `arguments`, with an empty
-// environment, in a forked copy of this test program: standard input from
-// /dev/null, standard output and standard error to files, `prepare` run in
-// the child first (to set limits, or to point the system-call table at the
-// test's own functions). The child's exit status is RunSequence's result.
+// Runs the whole sequence (RunSequence) on `arguments` and `environment`
+// (NAME=value entries, the whole environment) in a forked copy of this test
+// program: standard input from /dev/null, standard output and standard
+// error to files, `prepare` run in the child first (to set limits, or to
+// point the system-call table at the test's own functions). The child's
+// exit status is RunSequence's result.
 ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
-                             const std::function<void()>& prepare = {});
+                             const std::function<void()>& prepare = {},
+                             const std::vector<std::string>& environment = {});
 
 // The unprivileged users that the permission tests run as: two node users
 // of one board, both in the group kNodeGroup. CI makes them (.ci/run).
@@ -120,10 +122,10 @@ std::string CannotRunAs(const std::string& user);
 int RunAsUser(const std::string& user, const std::function<int()>& body);
 
 // Skips the test, with the reason, when it cannot run as `user`.
-#define KELVRN_SKIP_UNLESS_USER(user)                                           \
-  do {                                                                          \
-    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user);     \
-    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;                  \
+#define KELVRN_SKIP_UNLESS_USER(user)                                       \
+  do {                                                                      \
+    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user); \
+    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;              \
   } while (false)
 
 // Makes `path` and each directory above it searchable by every user, so

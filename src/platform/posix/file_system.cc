@@ -6,9 +6,12 @@
 // run that crashes while writing leaves nothing behind. Where the file
 // system has no anonymous files, a named temporary of the same form is the
 // fallback. Until the rename, SIGTERM and SIGHUP remove a named temporary
-// before they end the run.
+// before they end the run; what a crash leaves (a kill between the link and
+// the rename, or while a named temporary is written) the next run beside it
+// removes once it is old enough to belong to no run still under way.
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -20,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
@@ -40,6 +45,10 @@ constexpr int kMostLinkHops = 40;
 // within NAME_MAX, + "." + six random characters.
 constexpr std::size_t kLongestTemporaryStem = NAME_MAX - 8;
 constexpr int kNameAttempts = 100;
+
+// A temporary unchanged for this long belongs to no run that is still
+// under way (a run writes its few lines in well under a second).
+constexpr time_t kStaleSeconds = 300;
 
 // The named temporaries that exist now, for the clean-up that SIGTERM and
 // SIGHUP run. The handler reads only slots marked in use, and unlinks; the
@@ -303,19 +312,71 @@ void LinkAnonymousFile(Replacement& replacement) {
   RaiseFileError(EEXIST, FileRequest::kClose);
 }
 
+// True when `name` is a temporary of the target: the stem's name part and
+// six letters or digits.
+bool IsTemporaryName(const std::string& name, const std::string& stem_name) {
+  if (name.size() != stem_name.size() + 6 || name.compare(0, stem_name.size(), stem_name) != 0) {
+    return false;
+  }
+  for (std::size_t i = stem_name.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+// Removes the temporaries beside the target that runs ended by a crash left
+// (a kill between the link and the rename, or while a named temporary was
+// written): those last changed long enough ago that no run of another node
+// can still be writing them. Nothing is raised: the new file is in place.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  const std::string stem = TemporaryStem(target);
+  const std::string stem_name = stem.substr(directory.size() + 1);
+  DIR* listing = posix::SysOpendir(directory.c_str());
+  if (listing == nullptr) return;
+  const time_t now = time(nullptr);
+  std::vector<std::string> stale;
+  while (const dirent* entry = posix::SysReaddir(listing)) {
+    if (!IsTemporaryName(entry->d_name, stem_name)) continue;
+    const std::string path = directory + "/" + entry->d_name;
+    struct stat info {};
+    if (posix::SysLstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kStaleSeconds) {
+      stale.push_back(path);
+    }
+  }
+  posix::SysClosedir(listing);
+  for (const std::string& path : stale) posix::SysUnlink(path.c_str());
+}
+
 void CommitByRename(Replacement& replacement) {
   // The bytes reach the disk before the new name does, so that a crash
   // leaves the old file or the whole new one. The directory is not
   // flushed: after a crash the name shows the old file or the new one.
   FlushData(replacement.file);
-  if (replacement.temporary_path.empty()) LinkAnonymousFile(replacement);
-  replacement.file.Close(FileRequest::kClose);
-  const EndSignalsHeld held;
-  if (posix::SysRename(replacement.temporary_path.c_str(), replacement.target_path.c_str()) != 0) {
-    RaiseFileError(errno, FileRequest::kClose);
+  const bool anonymous = replacement.temporary_path.empty();
+  if (anonymous) {
+    LinkAnonymousFile(replacement);
+  } else {
+    replacement.file.Close(FileRequest::kClose);
   }
-  ReleaseSignalSlot(replacement.signal_slot);
-  replacement.temporary_path.clear();
+  {
+    // The rename follows the link with no call between them.
+    const EndSignalsHeld held;
+    if (posix::SysRename(replacement.temporary_path.c_str(), replacement.target_path.c_str()) !=
+        0) {
+      RaiseFileError(errno, FileRequest::kClose);
+    }
+    ReleaseSignalSlot(replacement.signal_slot);
+    replacement.temporary_path.clear();
+  }
+  // The new file is in place and its bytes flushed: closing it can lose
+  // nothing, and a refusal then is not a failure of the run.
+  if (anonymous) posix::SysClose(static_cast<int>(replacement.file.Release()));
+  RemoveStaleTemporaries(replacement.target_path);
 }
 
 void CommitInPlace(Replacement& replacement) {

@@ -1,0 +1,392 @@
+// Whole runs with each system call failed in turn, and killed at each call,
+// through the system-call table, in forked copies of this test program.
+//
+// Every call of a run on a few host layouts is made to fail once with EIO,
+// ENOSPC, EACCES, ENOMEM, EMFILE and EINTR. Each run must end with exit
+// status 0 and one of the endings the run defines: the whole report (with
+// "Mr. Nobody..." when the hand-off file could not be opened for reading),
+// or the lines printed so far followed by the failure screen, or, when
+// standard output itself refused the write, the line that says so on
+// standard error. The hand-off file is then the old one or the whole new
+// one, and no temporary is left. An interrupted call is retried: the run is
+// as if nothing had happened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/posix/system_calls.h"
+#include "support/test_support.h"
+
+namespace kelvrn {
+namespace {
+
+using platform::posix::SystemCall;
+using platform::posix::SystemCallName;
+using platform::posix::SystemCalls;
+using testing::ProgramRun;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::UserRecord;
+using testing::WriteBytes;
+
+constexpr char kHeading[] = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
+constexpr char kClosing[] = "   Please refer to the documentation for help!\r\n";
+constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+
+// A host directory: the home path, where the user control file is, the
+// name the hand-off file has there ("" when there is none).
+struct Host {
+  std::string what;
+  TempDir home;
+  TempDir lan;
+  std::string hand_off_name = "kelvrn.dat";
+  std::set<std::string> original;  // the paths of the host's files
+  std::string HandOffPath() const { return home.File(hand_off_name); }
+};
+
+enum class Layout { kExactNames, kOtherCase, kLanPathWithoutUserFile, kNoHandOffFile };
+
+void MakeHost(Host& host, Layout layout) {
+  const bool upper = layout == Layout::kOtherCase;
+  const std::string caller = upper ? "GTUSER.BBS" : "gtuser.bbs";
+  WriteBytes(host.home.File(caller), "1 ANNA SMITH A B C D 1 2 E\r\n");
+  std::string configuration = "WF 1\r\nFG -2\r\n";
+  if (layout == Layout::kLanPathWithoutUserFile) {
+    configuration += "LR " + host.lan.path() + "\r\n";
+  } else {
+    WriteBytes(host.home.File(upper ? "_USER.CTL" : "_user.ctl"),
+               UserRecord("SOMEONE") + UserRecord("ANNA SMITH"));
+  }
+  WriteBytes(host.home.File(upper ? "GT.CNF" : "gt.cnf"), configuration);
+  host.hand_off_name = upper ? "KELVRN.DAT" : "kelvrn.dat";
+  if (layout != Layout::kNoHandOffFile) WriteBytes(host.HandOffPath(), kOldHandOff);
+  for (const std::string& name : testing::DirectoryEntries(host.home.path())) {
+    host.original.insert(host.home.File(name));
+  }
+  // The files a run may make: the hand-off file, and a missing user control
+  // file, made empty.
+  host.original.insert(host.HandOffPath());
+  host.original.insert(host.lan.File("_user.ctl"));
+}
+
+const char* LayoutName(Layout layout) {
+  switch (layout) {
+    case Layout::kExactNames:
+      return "exact names";
+    case Layout::kOtherCase:
+      return "names in another case";
+    case Layout::kLanPathWithoutUserFile:
+      return "a LAN path without a user control file";
+    case Layout::kNoHandOffFile:
+      return "no hand-off file";
+  }
+  return "";
+}
+
+// The hand-off file's bytes, or "(none)".
+std::string HandOffOf(const Host& host) {
+  return testing::Exists(host.HandOffPath()) ? ReadBytes(host.HandOffPath()) : "(none)";
+}
+
+// Puts a host back as it was before a run; what a run left beside its
+// files goes.
+void RestoreHost(const Host& host, Layout layout) {
+  for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
+    for (const std::string& name : testing::DirectoryEntries(*dir)) {
+      if (host.original.count(*dir + "/" + name) == 0) std::filesystem::remove(*dir + "/" + name);
+    }
+  }
+  if (layout == Layout::kNoHandOffFile) {
+    std::filesystem::remove(host.HandOffPath());
+  } else {
+    WriteBytes(host.HandOffPath(), kOldHandOff);
+  }
+  std::filesystem::remove(host.lan.File("_user.ctl"));
+}
+
+// Removes what a killed run left: the temporaries, checked apart.
+void RemoveTemporaries(const std::string& dir) {
+  for (const std::string& name : testing::DirectoryEntries(dir)) {
+    if (name.rfind(".kelvrn.dat.", 0) == 0) std::filesystem::remove(dir + "/" + name);
+  }
+}
+
+// What the hook of a child does at its chosen call.
+enum class Act { kCount, kFail, kKill };
+Act act = Act::kCount;
+long chosen_call = -1;
+int chosen_error = 0;
+
+// The calls of a counted run, one a byte, in memory that the child shares
+// with this process (a log file would take a descriptor and change the run).
+constexpr std::size_t kMostCalls = 4096;
+unsigned char* call_log = nullptr;
+std::size_t* call_count = nullptr;
+
+void ShareCallLog() {
+  if (call_log != nullptr) return;
+  void* shared = mmap(nullptr, kMostCalls + sizeof(std::size_t), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  call_count = static_cast<std::size_t*>(shared);
+  call_log = static_cast<unsigned char*>(shared) + sizeof(std::size_t);
+}
+
+// Notes every call of a counted run; fails or kills at the chosen one.
+int Hook(SystemCall call, long index) {
+  if (act == Act::kCount && *call_count < kMostCalls) {
+    call_log[(*call_count)++] = static_cast<unsigned char>(call);
+  }
+  if (index != chosen_call) return 0;
+  if (act == Act::kKill) raise(SIGKILL);
+  return act == Act::kFail ? chosen_error : 0;
+}
+
+// The home path comes from GTPATH, spelled as it is: an upper-cased
+// command line would have the shared directories above it listed, whose
+// entries other programs change meanwhile, and the calls of a run would
+// differ from one run to the next.
+std::vector<std::string> HomeFromEnvironment(const Host& host) {
+  return {"GTPATH=" + host.home.path()};
+}
+
+ProgramRun RunWith(const Host& host, Act what, long call, int error) {
+  return testing::RunSequenceForked(
+      {},
+      [&] {
+        act = what;
+        chosen_call = call;
+        chosen_error = error;
+        SystemCalls().hook = Hook;
+      },
+      HomeFromEnvironment(host));
+}
+
+// The names of the calls a clean run makes, in order.
+std::vector<std::string> CallsOfACleanRun(const Host& host, ProgramRun& clean) {
+  ShareCallLog();
+  *call_count = 0;
+  clean = RunWith(host, Act::kCount, -1, 0);
+  std::vector<std::string> calls;
+  for (std::size_t i = 0; i < *call_count; ++i) {
+    calls.emplace_back(SystemCallName(static_cast<SystemCall>(call_log[i])));
+  }
+  return calls;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The directory's entries, with every temporary name (".kelvrn.dat.*").
+std::set<std::string> Entries(const std::string& dir) {
+  const std::vector<std::string> names = testing::DirectoryEntries(dir);
+  return {names.begin(), names.end()};
+}
+
+// No temporary, nor any other file the host did not have, is left.
+void ExpectNoTemporary(const Host& host) {
+  for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
+    for (const std::string& name : Entries(*dir)) {
+      EXPECT_EQ(host.original.count(*dir + "/" + name), 1u) << *dir << "/" << name;
+    }
+  }
+}
+
+TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
+  const Layout layouts[] = {Layout::kExactNames, Layout::kOtherCase,
+                            Layout::kLanPathWithoutUserFile, Layout::kNoHandOffFile};
+  const int errors[] = {EIO, ENOSPC, EACCES, ENOMEM, EMFILE, EINTR};
+  for (const Layout layout : layouts) {
+    SCOPED_TRACE(LayoutName(layout));
+    Host host;
+    MakeHost(host, layout);
+    const std::string old_hand_off = HandOffOf(host);
+    ProgramRun clean;
+    const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
+    ASSERT_EQ(clean.exit_status, 0);
+    ASSERT_EQ(clean.output.find(kHeading), std::string::npos) << clean.output;
+    const std::string new_hand_off = HandOffOf(host);
+    ASSERT_NE(new_hand_off, old_hand_off);
+    ASSERT_GT(calls.size(), 10u);
+    // The report of a run whose read of the previous caller failed.
+    std::string nobody = clean.output;
+    const std::string previous = " The Previous caller online was : ";
+    const std::size_t at = nobody.find(previous) + previous.size();
+    nobody.replace(at, nobody.find("\r\n", at) - at, "Mr. Nobody...");
+
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+      for (const int error : errors) {
+        // A directory that cannot be listed finds only the exact spelling
+        // of a name: a hand-off file spelled in another case is then not
+        // found, and what follows is the concern of the tests of such
+        // directories.
+        if (layout == Layout::kOtherCase && calls[call] == "opendir" && error == EACCES) continue;
+        SCOPED_TRACE("call " + std::to_string(call) + " (" + calls[call] + ") fails with " +
+                     std::strerror(error));
+        RestoreHost(host, layout);
+        const ProgramRun run = RunWith(host, Act::kFail, static_cast<long>(call), error);
+        ASSERT_EQ(run.end_signal, 0);
+        ASSERT_EQ(run.exit_status, 0);
+        const std::string hand_off = HandOffOf(host);
+        ExpectNoTemporary(host);
+        if (error == EINTR) {
+          EXPECT_EQ(run.output, clean.output);
+          EXPECT_EQ(run.errors, "");
+          EXPECT_EQ(hand_off, new_hand_off);
+          continue;
+        }
+        const std::string refused = std::string("kelvrn: standard output: ") +
+                                    std::strerror(error == ENOSPC ? ENOSPC : error) + "\n";
+        if (run.errors == refused) {
+          // Standard output refused the report; the run itself went on.
+          EXPECT_TRUE(StartsWith(clean.output, run.output) || StartsWith(nobody, run.output));
+          EXPECT_EQ(hand_off, new_hand_off);
+          continue;
+        }
+        EXPECT_EQ(run.errors, "");
+        if (run.output == clean.output || run.output == nobody) {
+          EXPECT_EQ(hand_off, new_hand_off);
+          continue;
+        }
+        // The lines printed so far, then the failure screen; the hand-off
+        // file as it was.
+        const std::size_t heading = run.output.find(kHeading);
+        ASSERT_NE(heading, std::string::npos) << run.output;
+        const std::string printed = run.output.substr(0, heading);
+        EXPECT_TRUE(StartsWith(clean.output, printed) || StartsWith(nobody, printed)) << printed;
+        const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
+        ASSERT_TRUE(rest.size() >= sizeof(kClosing) - 1 &&
+                    rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing)
+            << rest;
+        const std::string code_line = rest.substr(0, rest.size() - (sizeof(kClosing) - 1));
+        EXPECT_TRUE(code_line.empty() || StartsWith(code_line, "   Error opening ")) << code_line;
+        EXPECT_EQ(hand_off, old_hand_off);
+      }
+    }
+  }
+}
+
+TEST(SystemCallFaults, KilledAtEachCall) {
+  for (const Layout layout : {Layout::kExactNames, Layout::kNoHandOffFile}) {
+    SCOPED_TRACE(LayoutName(layout));
+    Host host;
+    MakeHost(host, layout);
+    const std::string old_hand_off = HandOffOf(host);
+    ProgramRun clean;
+    const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
+    const std::string new_hand_off = HandOffOf(host);
+    bool after_rename = false;
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+      SCOPED_TRACE("killed at call " + std::to_string(call) + " (" + calls[call] + ")");
+      RestoreHost(host, layout);
+      const ProgramRun run = RunWith(host, Act::kKill, static_cast<long>(call), 0);
+      ASSERT_EQ(run.end_signal, SIGKILL);
+      const std::string hand_off = HandOffOf(host);
+      EXPECT_EQ(hand_off, after_rename ? new_hand_off : old_hand_off);
+      if (calls[call] == "rename") after_rename = true;
+      // Only a kill between the link of the new file and its rename leaves
+      // a name behind (the next run removes it; see below).
+      if (calls[call] != "rename") ExpectNoTemporary(host);
+      RemoveTemporaries(host.home.path());
+    }
+    EXPECT_TRUE(after_rename);
+  }
+}
+
+// Sets the time of every temporary in `dir` back by `seconds`, as if the
+// next run came that much later.
+void AgeTemporaries(const std::string& dir, int seconds) {
+  for (const std::string& name : Entries(dir)) {
+    if (!StartsWith(name, ".kelvrn.dat.")) continue;
+    const std::string path = dir + "/" + name;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const timespec times[2] = {{info.st_atime - seconds, 0}, {info.st_mtime - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+}
+
+TEST(SystemCallFaults, NothingAccumulatesAfterCrashes) {
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous new file" : "named temporary");
+    // A directory of its own: one test's temporaries are not another's.
+    Host host;
+    MakeHost(host, Layout::kExactNames);
+    ProgramRun clean;
+    const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
+    std::size_t creation = calls.size();
+    std::size_t rename = calls.size();
+    // The new file is made by the open after the old file's; the rename
+    // puts it in place.
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+      if (calls[call] == "rename") rename = call;
+    }
+    for (std::size_t call = rename; call-- > 0;) {
+      if (calls[call] == "open") {
+        creation = call;
+        break;
+      }
+    }
+    ASSERT_LT(creation, rename);
+    // Kill a run at each call from the creation of the new file up to the
+    // rename, the rename included; each time one clean run follows.
+    for (std::size_t call = creation; call <= rename; ++call) {
+      SCOPED_TRACE("killed at call " + std::to_string(call) + " (" + calls[call] + ")");
+      const ProgramRun killed = testing::RunSequenceForked(
+          {},
+          [&] {
+            act = Act::kKill;
+            chosen_call = static_cast<long>(call);
+            SystemCalls().hook = Hook;
+            if (!anonymous) {
+              SystemCalls().open = [](const char* path, int flags, mode_t mode) -> int {
+                if ((flags & O_TMPFILE) == O_TMPFILE) {
+                  errno = EOPNOTSUPP;
+                  return -1;
+                }
+                return open(path, flags, mode);
+              };
+            }
+          },
+          HomeFromEnvironment(host));
+      ASSERT_EQ(killed.end_signal, SIGKILL);
+      // What the killed run left is older by the next run of a node.
+      AgeTemporaries(host.home.path(), 600);
+      const ProgramRun next = testing::RunSequenceForked({host.home.path()});
+      ASSERT_EQ(next.exit_status, 0);
+      ASSERT_EQ(next.output.find(kHeading), std::string::npos) << next.output;
+      EXPECT_EQ(Entries(host.home.path()),
+                (std::set<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+    }
+  }
+}
+
+TEST(SystemCallFaults, AFreshTemporaryOfAnotherRunIsLeftAlone) {
+  Host host;
+  MakeHost(host, Layout::kExactNames);
+  // Another node's run is writing its new file right now.
+  WriteBytes(host.home.File(".kelvrn.dat.Ab3dE9"), "WRITING\r\n");
+  WriteBytes(host.home.File(".kelvrn.dat.old"), "NOT A TEMPORARY NAME\r\n");
+  AgeTemporaries(host.home.path(), 0);
+  const ProgramRun run = testing::RunSequenceForked({host.home.path()});
+  ASSERT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadBytes(host.home.File(".kelvrn.dat.Ab3dE9")), "WRITING\r\n");
+  AgeTemporaries(host.home.path(), 600);
+  ASSERT_EQ(testing::RunSequenceForked({host.home.path()}).exit_status, 0);
+  EXPECT_FALSE(testing::Exists(host.home.File(".kelvrn.dat.Ab3dE9")));
+  EXPECT_TRUE(testing::Exists(host.home.File(".kelvrn.dat.old")));
+}
+
+}  // namespace
+}  // namespace kelvrn
