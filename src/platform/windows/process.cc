@@ -13,7 +13,7 @@
 // The C runtime's own splitting of the UTF-16 command line (msvcrt).
 extern "C" {
 struct KelvrnStartupInfo {
-  int new_mode;
+  int new_mode;  // cppcheck-suppress unusedStructMember ; read by the runtime
 };
 int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
                    KelvrnStartupInfo* startup);

@@ -128,6 +128,8 @@ void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
   ScrollConsoleScreenBufferW(start_state.output, &moved, &clip, top_left, &fill);
 }
 
+// The writer's steps take it as every platform's do (POSIX collects into it).
+// cppcheck-suppress constParameter
 void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
   for (int row = 1; row <= std::min(last_row, writer.rows); ++row) {
     FillRow(row, writer.columns, attribute);
@@ -166,6 +168,16 @@ void WriteStandardError(std::string_view bytes) {
 }
 
 bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+// The console is drawn through its own calls, never by escape sequences,
+// whatever TERM says.
+bool TerminalTakesNoSequences() { return false; }
+
+int TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 80;
+  return std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, kLargestSide);
+}
 
 TerminalStart StartTerminal() {
   TerminalStart start;
