@@ -40,8 +40,6 @@ const char* FailureKindName(FailureKind kind) {
       return "device I/O error";
     case FailureKind::kBadRecordNumber:
       return "bad record number";
-    case FailureKind::kBadRecordLength:
-      return "bad record length";
   }
   return "unknown failure";
 }

@@ -36,7 +36,6 @@ enum class FailureKind {
   kDeviceIoError,
   // Records of the user control file.
   kBadRecordNumber,
-  kBadRecordLength,
 };
 
 // A short English name of the kind, e.g. "input past end of file".

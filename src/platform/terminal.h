@@ -19,16 +19,14 @@ namespace kelvrn::platform {
 // For each code page 437 byte, the bytes that show its glyph on the terminal.
 using GlyphTable = std::array<std::string, 256>;
 
-// The Unicode character of a code page 437 byte as the PC screen shows it:
-// 01h is U+263A, 1Bh U+2190, 7Fh U+2302, and so on; 00h is a blank.
-char32_t Cp437Character(unsigned char byte);
-
 // The character set of the user's locale (LC_CTYPE as the environment sets
 // it), for example "UTF-8" or "ANSI_X3.4-1968". The program's own locale is
 // left as it was.
 std::string LocaleCodeset();
 
-// The glyph table for a terminal in the character set: UTF-8 as it is; an
+// The glyph table for a terminal in the character set, each code page 437
+// byte as the PC screen shows it (01h is U+263A, 1Bh U+2190, 7Fh U+2302,
+// and so on; 00h is a blank): UTF-8 as it is; an
 // ASCII set through a fixed table of look-alikes ('+', '-', '|', 'e' for
 // e-acute, ...); any other set through iconv, with the look-alike where the
 // set lacks the character. '?' stands for a glyph with no look-alike. No

@@ -225,8 +225,4 @@ unsigned char TextAttribute(int foreground, int background, unsigned char curren
   return static_cast<unsigned char>(attribute);
 }
 
-const ConsoleCell& ConsoleCellAt(const ConsoleState& console, int row, int column) {
-  return console.cells[static_cast<std::size_t>(row - 1) * console.width + (column - 1)];
-}
-
 }  // namespace kelvrn

@@ -104,9 +104,6 @@ void ClearConsoleScreen(ConsoleState& console);
 // of range are taken modulo 32 and 8.
 unsigned char TextAttribute(int foreground, int background, unsigned char current);
 
-// The cell at row, column (from 1) of a console on the display.
-const ConsoleCell& ConsoleCellAt(const ConsoleState& console, int row, int column);
-
 }  // namespace kelvrn
 
 #endif  // KELVRN_SERVICES_CONSOLE_H_

@@ -113,8 +113,6 @@ void EndConsole() {
   console_ended = true;
 }
 
-bool ConsoleRedirected() { return console.redirected; }
-
 std::string PrintedInteger(std::int32_t value) {
   // The magnitude in 64 bits: -2147483648 has no 32-bit absolute value.
   const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;

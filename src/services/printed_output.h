@@ -26,9 +26,6 @@ void StartConsole();
 // cursor visible and where the run left it. Safe to call more than once.
 void EndConsole();
 
-// True when standard output is not the terminal (a file, a pipe, ...).
-bool ConsoleRedirected();
-
 // The printed form of an integer: a blank or a minus sign, the digits of the
 // absolute value, one blank ("-32768 " , " 0 ").
 std::string PrintedInteger(std::int32_t value);

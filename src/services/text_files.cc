@@ -165,7 +165,7 @@ void PutBack(FileChannel& channel) { --channel.next; }
 // was.
 void DropChannel(FileChannel& channel) { channel = FileChannel(); }
 
-// The checks that ReadRecord and ReadRecords share; returns the channel.
+// The checks of a record read; returns the channel.
 FileChannel& RecordChannel(int channel, std::int64_t r) {
   FileChannel& open = OpenChannelOrRaise(channel);
   if (open.mode != OpenMode::kRandomReadShared) Raise(FailureKind::kBadFileMode);
@@ -338,12 +338,6 @@ void CloseAllFiles() {
 
 std::int64_t FileLength(int channel) {
   return platform::FileSize(OpenChannelOrRaise(channel).file);
-}
-
-void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t size) {
-  const FileChannel& open = RecordChannel(channel, r);
-  if (size > static_cast<std::size_t>(open.record_length)) Raise(FailureKind::kBadRecordLength);
-  ReadRecordBytes(open, r, 1, buffer, size);
 }
 
 void ReadRecords(int channel, std::int64_t r, std::int64_t count, unsigned char* buffer) {

@@ -76,14 +76,12 @@ void CloseAllFiles();
 // channel's position stays where it was.
 std::int64_t FileLength(int channel);
 
-// Reads size bytes of record r (from 1) of a RandomReadShared channel into
-// buffer; bytes past the end of the file arrive as zeros.
-void ReadRecord(int channel, std::int64_t r, unsigned char* buffer, std::size_t size);
-
-// Reads count whole records from record r on into buffer (count times the
-// record length bytes) with as few system reads as it can; bytes past the
-// end of the file arrive as zeros. The same rules as ReadRecord; a negative
-// count is an illegal argument.
+// Reads count whole records of a RandomReadShared channel from record r
+// (from 1) on into buffer (count times the record length bytes), with as
+// few system reads as it can; bytes past the end of the file arrive as
+// zeros. Bad file mode on another channel, bad record number for r below 1
+// or a record past the largest file position, illegal argument for a
+// negative count.
 void ReadRecords(int channel, std::int64_t r, std::int64_t count, unsigned char* buffer);
 
 }  // namespace kelvrn

@@ -40,8 +40,4 @@ Text MidText(const Text& text, int start, int length) {
   return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
 }
 
-Text FieldText(const unsigned char* area, std::size_t width) {
-  return Text(reinterpret_cast<const char*>(area), width);
-}
-
 }  // namespace kelvrn

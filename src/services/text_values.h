@@ -40,10 +40,6 @@ Text LeftText(const Text& text, int n);
 // the end.
 Text MidText(const Text& text, int start, int length);
 
-// The bytes of a fixed-width field, exactly as stored, as a text of that
-// width.
-Text FieldText(const unsigned char* area, std::size_t width);
-
 }  // namespace kelvrn
 
 #endif  // KELVRN_SERVICES_TEXT_VALUES_H_

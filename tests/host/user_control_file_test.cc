@@ -8,15 +8,14 @@
 namespace kelvrn {
 namespace {
 
-// A user record of 512 bytes: byte 0 and bytes 32 to 511 are filled with
-// noise that must not matter, the name field holds `name` padded with `pad`.
+// A user record as the host writes it, 512 bytes: byte 0 ('X' here), the
+// name field in bytes 1 to 31 (`name` padded with `pad`), bytes 32 to 511
+// (7Fh here). Built from the layout's own numbers, not from the reader's
+// constants, so that a wrong offset or width in the reader shows.
 std::string Record(const std::string& name, char pad = '\0') {
-  std::string record(kUserRecordLength, '\x7f');
-  record[0] = 'X';
-  std::string field = name.substr(0, kNameFieldWidth);
-  field.resize(kNameFieldWidth, pad);
-  record.replace(kNameFieldOffset, kNameFieldWidth, field);
-  return record;
+  std::string field = name.substr(0, 31);
+  field.resize(31, pad);
+  return "X" + field + std::string(480, '\x7f');
 }
 
 std::int32_t SearchFor(const std::string& caller_name, const std::string& file_bytes) {
@@ -62,14 +61,34 @@ TEST(UserControlFile, FindsTheFirstRecordThatBeginsWithTheName) {
   }
 }
 
+TEST(UserControlFile, TheNameFieldIsBytesOneToThirtyOne) {
+  // Byte for byte: two records, the second holding ANNA BERG from byte 1.
+  const std::string second = std::string(
+                                 "\x00"
+                                 "ANNA BERG",
+                                 10) +
+                             std::string(22, '\0') + std::string(480, '\x20');
+  ASSERT_EQ(second.size(), 512u);
+  EXPECT_EQ(SearchFor("ANNA BERG", std::string(512, '\x20') + second), 2);
+  // The name one byte early (from byte 0) or one byte late (from byte 2)
+  // is not in the field as the name.
+  const std::string early = "ANNA BERG" + std::string(503, '\0');
+  const std::string late = std::string("\x00\x00", 2) + "ANNA BERG" + std::string(501, '\0');
+  EXPECT_EQ(SearchFor("ANNA BERG", early + late), 3);
+  // Byte 31 is the field's last: a 31-byte name ending there matches, and
+  // byte 32 is not compared.
+  const std::string full =
+      std::string(1, '\0') + std::string(31, 'N') + "XYZ" + std::string(477, '\0');
+  EXPECT_EQ(SearchFor(std::string(31, 'N'), full), 1);
+}
+
 TEST(UserControlFile, SearchesPastTheSixteenBitRange) {
   // 33,000 records without a match: the count and the index are 32-bit.
   std::string file;
-  file.reserve(33000 * static_cast<std::size_t>(kUserRecordLength));
+  file.reserve(33000 * std::size_t{512});
   for (int i = 0; i < 33000; ++i) file += Record("SOMEONE ELSE");
   EXPECT_EQ(SearchFor("ANNA BERG", file), 33001);
-  file.replace(32999 * static_cast<std::size_t>(kUserRecordLength), kUserRecordLength,
-               Record("ANNA BERG"));
+  file.replace(32999 * std::size_t{512}, 512, Record("ANNA BERG"));
   EXPECT_EQ(SearchFor("ANNA BERG", file), 33000);
 }
 

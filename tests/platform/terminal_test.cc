@@ -37,13 +37,30 @@ std::string Utf8Of(const char* text) { return text; }
 // ---------------------------------------------------------------------------
 // Glyph forms and colours.
 
+// The UTF-8 form of a character of the Basic Multilingual Plane.
+std::string Utf8Form(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 TEST(Glyphs, CodePage437Characters) {
-  EXPECT_EQ(Cp437Character(0x00), U' ');
-  EXPECT_EQ(Cp437Character(0x01), U'\u263A');
-  EXPECT_EQ(Cp437Character(0x1B), U'\u2190');
-  EXPECT_EQ(Cp437Character(0x7F), U'\u2302');
-  EXPECT_EQ(Cp437Character(0xC4), U'\u2500');
-  EXPECT_EQ(Cp437Character(0xFF), U'\u00A0');
+  const GlyphTable utf8 = MakeGlyphTable("UTF-8");
+  EXPECT_EQ(utf8[0x00], " ");
+  EXPECT_EQ(utf8[0x01], "\xE2\x98\xBA");  // U+263A
+  EXPECT_EQ(utf8[0x1B], "\xE2\x86\x90");  // U+2190
+  EXPECT_EQ(utf8[0x7F], "\xE2\x8C\x82");  // U+2302
+  EXPECT_EQ(utf8[0xC4], "\xE2\x94\x80");  // U+2500
+  EXPECT_EQ(utf8[0xFF], "\xC2\xA0");      // U+00A0
   // The printable half against the C library's own code page 437.
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
   if (to_utf32 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
@@ -59,7 +76,7 @@ TEST(Glyphs, CodePage437Characters) {
               static_cast<std::size_t>(-1));
     char32_t expected = 0;
     for (int i = 3; i >= 0; --i) expected = expected << 8 | static_cast<unsigned char>(out[i]);
-    EXPECT_EQ(Cp437Character(static_cast<unsigned char>(b)), expected) << b;
+    EXPECT_EQ(utf8[static_cast<std::size_t>(b)], Utf8Form(expected)) << b;
   }
   iconv_close(to_utf32);
 }

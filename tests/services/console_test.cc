@@ -23,6 +23,12 @@ ConsoleState Redirected() {
   return console;
 }
 
+// The cell at row, column (from 1): rows of `width` cells, row 1 first.
+const ConsoleCell& ConsoleCellAt(const ConsoleState& console, int row, int column) {
+  return console.cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(console.width) +
+                       static_cast<std::size_t>(column - 1)];
+}
+
 // The glyphs of a row, all W of them.
 std::string Row(const ConsoleState& console, int row) {
   std::string text;

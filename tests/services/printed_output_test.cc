@@ -41,7 +41,6 @@ std::string ConsoleOutput(const std::function<void()>& body) {
     }
   } restore{saved};
   StartConsole();
-  EXPECT_TRUE(ConsoleRedirected());
   body();
   EndConsole();
   return ReadBytes(path);

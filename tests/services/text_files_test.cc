@@ -184,14 +184,12 @@ TEST_F(TextFiles, ChannelAndModeChecks) {
       {"WriteBytes, free channel", [] { WriteBytes(1, "x"); }, "bad file name or number"},
       {"WriteBytes, Read channel", [] { WriteBytes(2, "x"); }, "bad file mode"},
       {"FileLength, free channel", [] { FileLength(1); }, "bad file name or number"},
-      {"ReadRecord, free channel", [&] { ReadRecord(1, 1, record, 512); },
+      {"ReadRecords, free channel", [&] { ReadRecords(1, 1, 1, record); },
        "bad file name or number"},
-      {"ReadRecord, Read channel", [&] { ReadRecord(2, 1, record, 512); }, "bad file mode"},
-      {"ReadRecord, record 0", [&] { ReadRecord(4, 0, record, 512); }, "bad record number"},
-      {"ReadRecord, past 64 bits", [&] { ReadRecord(4, INT64_MAX / 256, record, 512); },
+      {"ReadRecords, Read channel", [&] { ReadRecords(2, 1, 1, record); }, "bad file mode"},
+      {"ReadRecords, record 0", [&] { ReadRecords(4, 0, 1, record); }, "bad record number"},
+      {"ReadRecords, past 64 bits", [&] { ReadRecords(4, INT64_MAX / 256, 1, record); },
        "bad record number"},
-      {"ReadRecord, more than a record", [&] { ReadRecord(4, 1, record, 513); },
-       "bad record length"},
       {"ReadRecords, negative count", [&] { ReadRecords(4, 1, -1, record); }, "illegal argument"},
   };
   for (const Case& c : cases) EXPECT_EQ(KindOf(c.action), c.kind) << c.what;
@@ -563,22 +561,21 @@ TEST_F(TextFiles, RecordsAndTheirZerosPastTheEnd) {
   EXPECT_EQ(FileLength(1), 3 * 512 + 100);
   struct Case {
     std::int64_t r;
-    std::size_t size;
+    std::int64_t count;
     std::string bytes;
   };
   const Case cases[] = {
-      {2, 512, Record('b')},
-      {1, 31, Record('a', 31)},
-      {4, 512, Record('d', 100) + std::string(412, '\0')},
-      {5, 512, std::string(512, '\0')},
-      {1'000'000'000'000, 512, std::string(512, '\0')},
+      {2, 1, Record('b')},
+      {4, 1, Record('d', 100) + std::string(412, '\0')},
+      {5, 1, std::string(512, '\0')},
+      {1'000'000'000'000, 1, std::string(512, '\0')},
       {3, 0, ""},
   };
   for (const Case& c : cases) {
-    std::string buffer(512, '\x55');
-    ReadRecord(1, c.r, reinterpret_cast<unsigned char*>(buffer.data()), c.size);
-    EXPECT_EQ(buffer.substr(0, c.size), c.bytes) << c.r;
-    EXPECT_EQ(buffer.substr(c.size), std::string(512 - c.size, '\x55')) << c.r;
+    std::string buffer(1024, '\x55');
+    ReadRecords(1, c.r, c.count, reinterpret_cast<unsigned char*>(buffer.data()));
+    EXPECT_EQ(buffer.substr(0, c.bytes.size()), c.bytes) << c.r;
+    EXPECT_EQ(buffer.substr(c.bytes.size()), std::string(1024 - c.bytes.size(), '\x55')) << c.r;
   }
   // Many records in one read: the same bytes as record by record.
   std::string many(6 * 512, '\x55');

@@ -88,15 +88,5 @@ TEST(TextValues, LeftAndMid) {
   ExpectIllegalArgument([] { MidText("", 0, -18); });
 }
 
-TEST(TextValues, FieldTextKeepsEveryByte) {
-  unsigned char area[31] = {};
-  const char name[] = "ANNA BERG";
-  std::copy(name, name + 9, area);
-  const Text field = FieldText(area, sizeof area);
-  ASSERT_EQ(TextLength(field), 31);
-  EXPECT_EQ(LeftText(field, 9), "ANNA BERG");
-  EXPECT_EQ(field.substr(9), Text(22, '\0'));
-}
-
 }  // namespace
 }  // namespace kelvrn
