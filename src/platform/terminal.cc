@@ -125,6 +125,8 @@ void Append(std::string& out, int number) { out += std::to_string(number); }
 
 }  // namespace
 
+char32_t Cp437Character(unsigned char byte) { return kCp437[byte]; }
+
 GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert) {
   static const std::array<char, 256> look_alikes = MakeLookAlikes();
   GlyphTable table;

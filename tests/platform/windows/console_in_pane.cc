@@ -131,7 +131,8 @@ void ExpectCellsOf(const Window& window, const ConsoleState& model) {
   for (int r = 1; r <= window.rows; ++r) {
     std::wstring expected;
     for (int c = 1; c <= window.columns; ++c) {
-      const ConsoleCell& cell = ConsoleCellAt(model, r, c);
+      const ConsoleCell& cell =
+          model.cells[static_cast<std::size_t>((r - 1) * window.columns + (c - 1))];
       expected += static_cast<wchar_t>(platform::Cp437Character(cell.glyph));
       const CHAR_INFO& shown = window.Cell(cells, r, c);
       EXPECT_EQ(shown.Attributes & 0xFF, cell.attribute & 0x7F) << "row " << r << ", column " << c;
