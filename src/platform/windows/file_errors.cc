@@ -5,7 +5,7 @@
 namespace kelvrn::platform::windows {
 
 FailureKind FailureKindOf(unsigned long error, FileRequest request) {
-  if (request == FileRequest::kLength) return FailureKind::kBadRecordNumber;
+  if (request == FileRequest::kLength) return OtherRefusalKind(request);
   const bool opening = request == FileRequest::kOpenForReading ||
                        request == FileRequest::kOpenRecords ||
                        request == FileRequest::kOpenForWriting;
@@ -52,14 +52,7 @@ FailureKind FailureKindOf(unsigned long error, FileRequest request) {
     default:
       break;
   }
-  switch (request) {
-    case FileRequest::kOpenForReading:
-      return FailureKind::kFileNotFound;
-    case FileRequest::kOpenForWriting:
-      return FailureKind::kTooManyFiles;
-    default:
-      return FailureKind::kPathFileAccessError;
-  }
+  return OtherRefusalKind(request);
 }
 
 void RaiseFileError(unsigned long error, FileRequest request) {
