@@ -1,12 +1,14 @@
 // CallerNameFromLine over arbitrary caller lines: only illegal argument
 // (too few separators by the search rule), overflow and type mismatch
 // (fields 8 and 9); and on success the caller name is field 2, one space and
-// field 3, the fields cut between the separators that the search rule finds.
+// field 3. The fields are read here in one pass over the line, apart from
+// the reader's own searches.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "failure/failure.h"
 #include "fuzz_support.h"
@@ -18,35 +20,35 @@ namespace {
 
 constexpr int kFields = 10;
 
-// The 1-based position of the first space at or after start, or 0.
-int FindSpace(const std::string& line, int start) {
-  const std::size_t found = line.find(' ', static_cast<std::size_t>(start - 1));
-  return found == std::string::npos ? 0 : static_cast<int>(found) + 1;
-}
-
 struct Split {
   std::array<std::string, kFields + 1> field;  // 1 to 10
-  bool complete = true;                        // no field of negative length
+  bool complete = true;                        // all nine separators found
 };
 
-// The search rule: the first search from byte 1, each next one from two
-// places after the separator just found (from byte 2 after a search that
-// found nothing); position 0 stands before the line and position 10 just
-// after it. Field k lies strictly between positions k-1 and k.
-Split SplitByTheRule(const std::string& line) {
-  std::array<int, kFields + 1> position{};
-  for (int k = 1; k < kFields; ++k) position[k] = FindSpace(line, k == 1 ? 1 : position[k - 1] + 2);
-  position[kFields] = static_cast<int>(line.size()) + 1;
+// The fields read in one pass over the line, not by the searches the reader
+// makes: a blank is a separator unless it comes right after the separator
+// before it (each search starts two places after the last one found). The
+// line must hold nine separators; a search that finds none makes a field of
+// negative length, which the reader refuses. Field 1 runs up to the first
+// separator, field k from the one before to the next, field 10 to the end.
+Split SplitInOnePass(const std::string& line) {
+  std::vector<std::size_t> separators;
+  std::size_t allowed = 0;
+  for (std::size_t i = 0; i < line.size() && separators.size() < kFields - 1; ++i) {
+    if (line[i] != ' ' || i < allowed) continue;
+    separators.push_back(i);
+    allowed = i + 2;
+  }
   Split split;
+  if (separators.size() != kFields - 1) {
+    split.complete = false;
+    return split;
+  }
+  std::size_t start = 0;
   for (int k = 1; k <= kFields; ++k) {
-    const int length = position[k] - position[k - 1] - 1;
-    if (length < 0) {
-      split.complete = false;
-      return split;
-    }
-    const auto start = static_cast<std::size_t>(position[k - 1]);
-    split.field[k] =
-        start < line.size() ? line.substr(start, static_cast<std::size_t>(length)) : "";
+    const std::size_t end = k < kFields ? separators[static_cast<std::size_t>(k - 1)] : line.size();
+    split.field[static_cast<std::size_t>(k)] = line.substr(start, end - start);
+    start = end + 1;
   }
   return split;
 }
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failure = caught.kind();
   }
 
-  const Split split = SplitByTheRule(line);
+  const Split split = SplitInOnePass(line);
   if (!split.complete) {
     Require(failure == FailureKind::kIllegalArgument,
             "a line with too few separators by the search rule is illegal argument");

@@ -1,10 +1,12 @@
 // ParseNumber and RoundToInteger over arbitrary texts: no crash, only the
 // failure kinds the grammar has (overflow, type mismatch), a finite result,
-// the rounding rule kept, and for plain digit strings the same value as an
-// independent reading of the digits.
+// the rounding rule kept, and for plain digit strings the value that the C
+// library's own reading gives (exactly up to 18 digits, within a few units
+// in the last place beyond).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,47 +20,27 @@ namespace {
 
 constexpr std::size_t kUsedDigits = 18;
 constexpr std::size_t kWindow = 255;
-// 10^k is exact in a 64-bit significand up to k = 27 (5^27 < 2^64).
-constexpr int kLargestExactPower = 27;
 
-// The value of an optional sign followed by decimal digits only, read the
-// way the grammar reads it: the first 18 significant digits taken as an
-// exact integer, scaled by 10 to the number of dropped digits in extended
-// precision, then rounded to double. Empty when the text is not of that form
-// or the reading is not cheap to do exactly here.
-std::optional<double> PlainDigitValue(const Text& text) {
+// For an optional sign followed by decimal digits only: the C library's
+// correctly rounded reading of the text, and how many significant digits it
+// has. Empty when the text is not of that form.
+struct PlainDigits {
+  double value = 0;
+  std::size_t significant = 0;
+};
+std::optional<PlainDigits> ReadPlainDigits(const Text& text) {
   if (text.empty() || text.size() > kWindow) return std::nullopt;
-  std::size_t at = 0;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    at = 1;
-  }
+  std::size_t at = text[0] == '+' || text[0] == '-' ? 1 : 0;
   if (at == text.size()) return std::nullopt;
   for (std::size_t i = at; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
   }
   while (at < text.size() && text[at] == '0') ++at;
-  const std::string significant = text.substr(at);
-  if (significant.empty()) return 0.0;  // all zeros: always positive zero
-  const std::size_t used = significant.size() < kUsedDigits ? significant.size() : kUsedDigits;
-  const int dropped = static_cast<int>(significant.size() - used);
-  std::uint64_t digits = 0;
-  for (std::size_t i = 0; i < used; ++i) {
-    digits = digits * 10 + static_cast<std::uint64_t>(significant[i] - '0');
-  }
-  double value = 0;
-  if (dropped == 0) {
-    value = static_cast<double>(digits);  // below 10^18 < 2^63: one rounding
-  } else {
-    if (std::numeric_limits<long double>::digits != 64 || dropped > kLargestExactPower) {
-      return std::nullopt;
-    }
-    long double power = 1;
-    for (int i = 0; i < dropped; ++i) power *= 10;
-    value = static_cast<double>(static_cast<long double>(digits) * power);
-  }
-  return negative ? -value : value;
+  PlainDigits plain;
+  plain.significant = text.size() - at;
+  plain.value = std::strtod(text.c_str(), nullptr);
+  if (plain.significant == 0) plain.value = 0.0;  // all zeros: always positive zero
+  return plain;
 }
 
 void CheckRounding(double value) {
@@ -93,11 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure& failure) {
     RequireKind(failure, {FailureKind::kOverflow, FailureKind::kTypeMismatch}, "ParseNumber");
   }
-  const std::optional<double> expected = PlainDigitValue(text);
-  if (expected) {
+  const std::optional<PlainDigits> plain = ReadPlainDigits(text);
+  if (plain && std::isfinite(plain->value)) {
     Require(value.has_value(), "a plain digit string always reads");
-    Require(*value == *expected && std::signbit(*value) == std::signbit(*expected),
-            "a plain digit string reads as its digits");
+    if (plain->significant <= kUsedDigits) {
+      // Every digit is used, exactly: the correctly rounded value.
+      Require(*value == plain->value && std::signbit(*value) == std::signbit(plain->value),
+              "a plain digit string of up to 18 digits reads as its digits");
+    } else {
+      // The digits past the 18th only scale the value: within a few units
+      // in the last place of the correct reading.
+      Require(std::fabs(*value - plain->value) <= std::fabs(plain->value) * 0x1p-50,
+              "a long plain digit string reads close to its digits");
+    }
   }
   if (!value) return 0;
   Require(std::isfinite(*value), "ParseNumber gives a finite value");

@@ -1,7 +1,9 @@
 // ReadLine and AtEnd over arbitrary file bytes. The input becomes a file,
 // which is opened in Read mode and read line by line until AtEnd; the lines
-// must be those that the DOS text line rules give, checked against a reading
-// of the same bytes done here byte by byte.
+// must be those that the DOS text line rules give. That is checked without
+// reading the bytes again the way ReadLine does: the lines, each followed by
+// the line end the rules put after it, must make up the bytes exactly, and
+// each line end must be one that the rules take as a line end there.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,55 +40,47 @@ std::string WriteInput(const std::uint8_t* data, std::size_t size) {
   return path;
 }
 
-// The lines that the rules give, and whether a line ran past the longest.
-struct Reading {
-  std::vector<std::string> lines;
-  bool too_long = false;
-};
-
-// The rules, byte by byte: the data ends at the first 1Ah; NUL bytes are
-// dropped; a carriage return ends the line (and a line feed right after it
-// is consumed) unless it follows one or more line feeds of the line, in
-// which case it stays in the line like the line feeds do.
-//
-// A NUL between such a line feed and a carriage return is the one case the
-// rules leave open (does the carriage return still come "directly after" the
-// line feed?); nul_keeps_line_feed picks the reading, and either is accepted.
-Reading ReadByTheRules(std::string_view bytes, bool nul_keeps_line_feed) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  Reading reading;
+// Puts the lines back together with their line ends and compares them with
+// the data (the bytes before the first 1Ah): within a line, NUL bytes of
+// the data are dropped; a line end is a carriage return, with the byte
+// right after it when that is a line feed, after a line that does not end
+// in a line feed (a carriage return right after a line feed stays in the
+// line); the last line may end at the end of the data. Returns how many
+// bytes of the data the lines and their line ends take, or npos when they
+// do not make up its start.
+std::size_t RebuiltLength(std::string_view data, const std::vector<Text>& lines) {
   std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::string line;
-    bool after_line_feed = false;
-    while (at < bytes.size()) {
-      const char c = bytes[at++];
-      if (c == '\0') {
-        if (!nul_keeps_line_feed) after_line_feed = false;
-        continue;
-      }
-      if (c == '\r' && !after_line_feed) {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      if (line.size() == static_cast<std::size_t>(kLongestLine)) {
-        reading.too_long = true;
-        return reading;
-      }
-      line += c;
-      after_line_feed = c == '\n';
+  const auto skip_nuls = [&] {
+    while (at < data.size() && data[at] == '\0') ++at;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Text& line = lines[i];
+    for (const char c : line) {
+      skip_nuls();
+      if (at == data.size() || data[at] != c) return std::string::npos;
+      ++at;
     }
-    reading.lines.push_back(line);
+    skip_nuls();
+    if (at == data.size()) return i + 1 == lines.size() ? at : std::string::npos;
+    if (data[at] != '\r' || (!line.empty() && line.back() == '\n')) return std::string::npos;
+    ++at;
+    if (at < data.size() && data[at] == '\n') ++at;
   }
-  return reading;
+  return at;
 }
 
-bool StartsWith(const std::vector<Text>& lines, const std::vector<std::string>& expected) {
-  if (lines.size() > expected.size()) return false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != expected[i]) return false;
+// True when the data from `at` on holds more than the longest line's
+// length of line bytes (NULs not counted) before a line end.
+bool NextLineTooLong(std::string_view data, std::size_t at) {
+  std::size_t count = 0;
+  char last = '\0';
+  for (std::size_t i = at; i < data.size(); ++i) {
+    if (data[i] == '\0') continue;
+    if (data[i] == '\r' && last != '\n') return false;
+    if (++count > static_cast<std::size_t>(kLongestLine)) return true;
+    last = data[i];
   }
-  return true;
+  return false;
 }
 
 void CheckEachLine(const std::vector<Text>& lines, std::size_t input_size) {
@@ -110,10 +104,10 @@ void CheckEachLine(const std::vector<Text>& lines, std::size_t input_size) {
 }  // namespace
 }  // namespace kelvrn::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_bytes, std::size_t size) {
   using namespace kelvrn;
   using namespace kelvrn::fuzz;
-  const std::string path = WriteInput(data, size);
+  const std::string path = WriteInput(data_bytes, size);
 
   try {
     OpenFile(path, 1, kDefaultRecordLength, OpenMode::kRead);
@@ -145,27 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unlink(path.c_str());
 
   CheckEachLine(lines, size);
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const Reading one = ReadByTheRules(bytes, true);
-  const Reading other = ReadByTheRules(bytes, false);
-  // Either reading of the one open case is accepted.
-  const auto matches = [&lines](const Reading& reading, bool too_long) {
-    return reading.too_long == too_long && lines == reading.lines;
-  };
+  std::string_view data(reinterpret_cast<const char*>(data_bytes), size);
+  data = data.substr(0, data.find('\x1a'));
+  const std::size_t rebuilt = RebuiltLength(data, lines);
+  Require(rebuilt != std::string::npos, "the lines and their line ends make up the data");
   if (!failure) {
     Require(past_end_refused, "ReadLine after the end fails");
-    Require(matches(one, false) || matches(other, false),
-            "the lines are those the line rules give");
+    Require(rebuilt == data.size(), "the lines take the data to its end");
     return 0;
   }
   RequireKind(*failure, {FailureKind::kIllegalArgument, FailureKind::kOutOfMemory},
               "AtEnd and ReadLine until AtEnd");
   if (failure->kind() == FailureKind::kIllegalArgument) {
-    Require(matches(one, true) || matches(other, true),
+    Require(NextLineTooLong(data, rebuilt),
             "illegal argument only for the first line longer than 32,766 bytes");
-  } else {
-    Require(StartsWith(lines, one.lines) || StartsWith(lines, other.lines),
-            "the lines before out of memory are those the line rules give");
   }
   return 0;
 }

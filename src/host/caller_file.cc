@@ -8,7 +8,7 @@
 namespace kelvrn {
 namespace {
 
-constexpr int kFieldCount = 10;
+constexpr std::size_t kFieldCount = 10;
 const Text kSeparator = " ";
 
 }  // namespace
@@ -20,7 +20,7 @@ Text CallerNameFromLine(const Text& caller_line) {
   // taken as the next one; a search that finds nothing gives 0, and the next
   // one then starts from byte 2.
   std::array<int, kFieldCount + 1> position{};
-  for (int k = 1; k < kFieldCount; ++k) {
+  for (std::size_t k = 1; k < kFieldCount; ++k) {
     const int start = k == 1 ? 1 : position[k - 1] + 2;
     position[k] = FindText(start, caller_line, kSeparator);
   }
@@ -30,7 +30,7 @@ Text CallerNameFromLine(const Text& caller_line) {
   // makes a negative length, which MidText refuses: the first such field
   // raises the failure.
   std::array<Text, kFieldCount + 1> field;
-  for (int k = 1; k <= kFieldCount; ++k) {
+  for (std::size_t k = 1; k <= kFieldCount; ++k) {
     field[k] = MidText(caller_line, position[k - 1] + 1, position[k] - position[k - 1] - 1);
   }
 

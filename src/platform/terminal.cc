@@ -57,8 +57,8 @@ std::array<char, 256> MakeLookAlikes() {
   std::array<char, 256> table{};
   table.fill('?');
   table[0x00] = ' ';
-  for (int b = 0x20; b < 0x7F; ++b) table[b] = static_cast<char>(b);
-  const std::pair<int, char> low[] = {
+  for (std::size_t b = 0x20; b < 0x7F; ++b) table[b] = static_cast<char>(b);
+  const std::pair<std::size_t, char> low[] = {
       {0x07, '*'}, {0x09, 'o'}, {0x0F, '*'}, {0x10, '>'}, {0x11, '<'}, {0x13, '!'}, {0x16, '-'},
       {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'}, {0x1D, '-'}, {0x1E, '^'}, {0x1F, 'v'}};
   for (const auto& [b, c] : low) table[b] = c;
@@ -68,16 +68,18 @@ std::array<char, 256> MakeLookAlikes() {
       "E??ooouuyOUc?Y?f"  // 90-9F
       "aiounNao?????"
       "!<>";  // A0-AF
-  for (int i = 0; letters[i] != '\0'; ++i) table[0x80 + i] = letters[i];
+  for (std::size_t i = 0; letters[i] != '\0'; ++i) table[0x80 + i] = letters[i];
   // B0h-DFh: shades, box drawing and blocks.
-  for (int b = 0xB0; b <= 0xDF; ++b) table[b] = '+';
-  for (int b : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF}) table[b] = '#';
+  for (std::size_t b = 0xB0; b <= 0xDF; ++b) table[b] = '+';
+  for (const std::size_t b : {0xB0u, 0xB1u, 0xB2u, 0xDBu, 0xDCu, 0xDDu, 0xDEu, 0xDFu}) {
+    table[b] = '#';
+  }
   table[0xB3] = '|';
   table[0xBA] = '|';
   table[0xC4] = '-';
   table[0xCD] = '=';
   // E0h-FFh: Greek letters and mathematical signs.
-  const std::pair<int, char> high[] = {
+  const std::pair<std::size_t, char> high[] = {
       {0xE0, 'a'}, {0xE6, 'u'}, {0xEE, 'e'}, {0xF0, '='}, {0xF2, '>'}, {0xF3, '<'}, {0xF6, '/'},
       {0xF7, '~'}, {0xF9, '.'}, {0xFA, '.'}, {0xFC, 'n'}, {0xFD, '2'}, {0xFE, '#'}, {0xFF, ' '}};
   for (const auto& [b, c] : high) table[b] = c;

@@ -6,7 +6,8 @@ namespace kelvrn {
 namespace {
 
 ConsoleCell& CellOf(ConsoleState& console, int row, int column) {
-  return console.cells[static_cast<std::size_t>(row - 1) * console.width + (column - 1)];
+  return console.cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(console.width) +
+                       static_cast<std::size_t>(column - 1)];
 }
 
 void BlankRows(ConsoleState& console, int first, int last) {
@@ -158,7 +159,9 @@ void BeginConsole(ConsoleState& console, int width, int height, int row, int col
   console.height = std::max(height, 2);
   console.redirected = redirected;
   if (redirected) return;
-  console.cells.assign(static_cast<std::size_t>(console.width) * console.height, ConsoleCell{});
+  console.cells.assign(
+      static_cast<std::size_t>(console.width) * static_cast<std::size_t>(console.height),
+      ConsoleCell{});
   console.row = std::clamp(row, 1, console.height);
   console.column = std::clamp(column, 1, console.width);
   if (console.row == console.height) {

@@ -32,14 +32,15 @@ using BigInteger = std::array<std::uint32_t, kLimbs>;
 
 constexpr int BitLength(const BigInteger& value) {
   for (int limb = kLimbs - 1; limb >= 0; --limb) {
-    if (value[limb] != 0) return limb * 32 + static_cast<int>(std::bit_width(value[limb]));
+    const std::uint32_t bits = value[static_cast<std::size_t>(limb)];
+    if (bits != 0) return limb * 32 + static_cast<int>(std::bit_width(bits));
   }
   return 0;
 }
 
 // Bit `index` of the value; 0 below bit 0.
 constexpr bool Bit(const BigInteger& value, int index) {
-  return index >= 0 && ((value[index / 32] >> (index % 32)) & 1) != 0;
+  return index >= 0 && ((value[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1) != 0;
 }
 
 // The top 64 bits of a nonzero value, rounded by the bits below them.
@@ -62,7 +63,7 @@ constexpr std::array<ExtendedReal, kMaxTabledPowerOfTen + 1> MakePowersOfTen() {
   BigInteger value{};
   value[0] = 1;
   for (int n = 0; n <= kMaxTabledPowerOfTen; ++n) {
-    powers[n] = RoundBigInteger(value);
+    powers[static_cast<std::size_t>(n)] = RoundBigInteger(value);
     std::uint64_t carry = 0;
     for (std::uint32_t& limb : value) {
       const std::uint64_t product = std::uint64_t{limb} * 10 + carry;
@@ -85,7 +86,7 @@ constexpr ExtendedReal kOverflowBound{0xFFFFFFFFFFFFFC00u, 960};
 
 }  // namespace
 
-ExtendedReal ExtendedPowerOfTen(int n) { return kPowersOfTen[n]; }
+ExtendedReal ExtendedPowerOfTen(int n) { return kPowersOfTen[static_cast<std::size_t>(n)]; }
 
 ExtendedReal MultiplyExtended(ExtendedReal a, ExtendedReal b) {
   // Both significands lie in [2^63, 2^64), so the product lies in
@@ -151,9 +152,11 @@ double ScaleDecimalDigits(std::uint64_t digits, int decimal_exponent) {
   const int shift = std::countl_zero(digits);
   const ExtendedReal exact{digits << shift, -shift};
   if (decimal_exponent >= 0) {
-    return RoundExtendedToDouble(MultiplyExtended(exact, kPowersOfTen[decimal_exponent]));
+    return RoundExtendedToDouble(
+        MultiplyExtended(exact, kPowersOfTen[static_cast<std::size_t>(decimal_exponent)]));
   }
-  return RoundExtendedToDouble(DivideExtended(exact, kPowersOfTen[-decimal_exponent]));
+  return RoundExtendedToDouble(
+      DivideExtended(exact, kPowersOfTen[static_cast<std::size_t>(-decimal_exponent)]));
 }
 
 }  // namespace kelvrn

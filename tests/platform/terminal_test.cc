@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,8 @@ TEST(Glyphs, CodePage437Characters) {
   EXPECT_EQ(utf8[0xFF], "\xC2\xA0");      // U+00A0
   // The printable half against the C library's own code page 437.
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
-  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
+  // (iconv_t)-1: no such converter.
+  if (reinterpret_cast<std::intptr_t>(to_utf32) == -1) GTEST_SKIP() << "no IBM437 converter";
   for (int b = 0x20; b < 0x100; ++b) {
     if (b == 0x7F) continue;  // a glyph on the screen, DEL to the converter
     char in = static_cast<char>(b);
@@ -85,7 +87,7 @@ TEST(Glyphs, NoFormHoldsAControlByte) {
   for (const char* codeset :
        {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R", "CP1252", "no such set"}) {
     const GlyphTable table = MakeGlyphTable(codeset);
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
       const std::string& form = table[b];
       ASSERT_FALSE(form.empty()) << codeset << " " << b;
       for (const char c : form) {
@@ -247,6 +249,7 @@ class PtyProgram {
     ioctl(slave_, TIOCSWINSZ, &size);
     std::vector<char*> argv = {const_cast<char*>(kelvrn::testing::ProgramPath()), nullptr};
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     pid_ = fork();
@@ -295,7 +298,7 @@ class PtyProgram {
     return status;
   }
 
-  void Signal(int signal_number) { kill(pid_, signal_number); }
+  void Signal(int signal_number) const { kill(pid_, signal_number); }
   const std::string& output() const { return output_; }
   termios Mode() const {
     termios mode{};
@@ -483,20 +486,45 @@ std::string Repeated(const std::string& text, int times) {
   return out;
 }
 
-// The eleven rows of the report as they show.
+// A printed line as the 80-column pane shows it: wrapped every 80 columns,
+// the trailing blanks of each row left out (as capture-pane gives them).
+void AddWrapped(std::vector<std::string>& rows, const std::string& line) {
+  for (std::size_t at = 0; at == 0 || at < line.size(); at += 80) {
+    std::string row = line.substr(at, 80);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+}
+
+// A label, then a value printed as one item: the value starts a row of its
+// own when it does not fit in the columns left after the label.
+void AddReportLine(std::vector<std::string>& rows, const std::string& label,
+                   const std::string& value) {
+  if (label.size() + value.size() <= 80) {
+    AddWrapped(rows, label + value);
+    return;
+  }
+  AddWrapped(rows, label);
+  AddWrapped(rows, value);
+}
+
+// The rows of the report as they show: eleven when the home path is short,
+// more when its lines wrap (a long TMPDIR makes a long home path).
 std::vector<std::string> ReportRows(const std::string& home) {
-  return {Utf8Of("\u2553") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u2556"),
-          Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
-              Utf8Of("\u2551"),
-          Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C"),
-          " The GTPATH is ................ : " + home,
-          " The Caller online is ......... : JOHN SMITH",
-          " The LANPATH is ............... :",
-          " The Caller's RECORD NUMBER is  : 0",
-          " The Previous caller online was : Mr. Nobody...",
-          "",
-          " Output is to ................. : " + home + "\\kelvrn.dat",
-          ""};
+  std::vector<std::string> rows = {
+      Utf8Of("\u2553") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u2556"),
+      Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
+          Utf8Of("\u2551"),
+      Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C")};
+  AddReportLine(rows, " The GTPATH is ................ : ", home);
+  rows.emplace_back(" The Caller online is ......... : JOHN SMITH");
+  rows.emplace_back(" The LANPATH is ............... :");
+  rows.emplace_back(" The Caller's RECORD NUMBER is  : 0");
+  rows.emplace_back(" The Previous caller online was : Mr. Nobody...");
+  rows.emplace_back("");
+  AddWrapped(rows, " Output is to ................. : " + home + "\\kelvrn.dat");
+  rows.emplace_back("");
+  return rows;
 }
 
 // The scroll region is the whole screen and the cursor shows.
@@ -513,9 +541,13 @@ TEST(InTmux, ReportFromTheTopOfAClearedPane) {
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
-  for (int i = 11; i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
-  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 11");  // column 1 of row 12
+  ASSERT_LE(report.size(), 24u) << "a scratch directory too long for one screen";
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+  }
+  for (std::size_t i = report.size(); i < 25; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  // Column 1 of the row after the report.
+  EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 " + std::to_string(report.size()));
   ExpectTerminalUsable(pane);
 }
 
@@ -527,11 +559,17 @@ TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
   TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
-  // One scroll before the banner and one per report line moved rows 1 to
-  // 24 up twelve times; row 25 stayed.
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(rows[i], std::to_string(19 + i)) << "row " << i + 1;
+  // One scroll before the banner and one per report row moved rows 1 to
+  // 24 up (twelve times for eleven rows); row 25 stayed.
   const std::vector<std::string> report = ReportRows(Upper(host.path()));
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(rows[12 + i], report[i]) << "row " << 13 + i;
+  ASSERT_LE(report.size(), 22u) << "a scratch directory too long for one screen";
+  const std::size_t above = 23 - report.size();  // rows still showing the numbers
+  for (std::size_t i = 0; i < above; ++i) {
+    EXPECT_EQ(rows[i], std::to_string(8 + report.size() + i)) << "row " << i + 1;
+  }
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    EXPECT_EQ(rows[above + i], report[i]) << "row " << above + i + 1;
+  }
   EXPECT_EQ(rows[23], "");
   EXPECT_EQ(rows[24], "BOTTOM");
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 23");  // column 1 of row 24
@@ -640,7 +678,7 @@ TEST(InTmux, FailureScreenColoursAndRows) {
       "   It is not SET in the Environment and it wasn't specified on the command line.",
       "   Please refer to the documentation for help!",
   };
-  for (int i = 0; i < 25; ++i) {
+  for (std::size_t i = 0; i < 25; ++i) {
     EXPECT_EQ(rows[i], i < 5 ? expected[i] : "") << "row " << i + 1;
   }
   EXPECT_EQ(pane.Format("#{cursor_x} #{cursor_y}"), "0 5");
@@ -654,7 +692,7 @@ TEST(InTmux, FailureScreenColoursAndRows) {
     EXPECT_EQ(cell.foreground, 96);  // light cyan
     EXPECT_EQ(cell.background, 40);  // black
   }
-  for (int row : {2, 3, 4}) {
+  for (const std::size_t row : {2u, 3u, 4u}) {
     ASSERT_FALSE(styled[row].empty());
     for (const StyledCell& cell : styled[row]) {
       EXPECT_FALSE(cell.blink) << "row " << row + 1;

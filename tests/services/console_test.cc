@@ -53,8 +53,8 @@ void Statement(ConsoleState& console, std::initializer_list<std::string> items) 
 
 void FillRow(ConsoleState& console, int row, char glyph) {
   for (int column = 1; column <= console.width; ++column) {
-    console.cells[(row - 1) * console.width + column - 1] = {static_cast<unsigned char>(glyph),
-                                                             kDefaultAttribute};
+    console.cells[static_cast<std::size_t>((row - 1) * console.width + column - 1)] = {
+        static_cast<unsigned char>(glyph), kDefaultAttribute};
   }
 }
 
@@ -98,8 +98,8 @@ TEST(ConsolePrinting, FitRuleAndRightEdge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConsoleState console = Display(80, 25);
-    PutConsoleItem(console, std::string(c.prefix, 'p'));
-    PutConsoleItem(console, std::string(c.length, 'i'));
+    PutConsoleItem(console, std::string(static_cast<std::size_t>(c.prefix), 'p'));
+    PutConsoleItem(console, std::string(static_cast<std::size_t>(c.length), 'i'));
     EXPECT_EQ(console.row, c.cursor_row);
     EXPECT_EQ(console.column, c.cursor_column);
     if (c.length > 0) {
@@ -213,7 +213,7 @@ TEST(ConsoleControls, Tab) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "W " << c.width << ", column " << c.column);
     ConsoleState console = Display(c.width, 5);
-    PutConsoleItem(console, std::string(c.column - 1, 'x'));
+    PutConsoleItem(console, std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     SetConsoleAttribute(console, 0x1E);
     PutConsoleByte(console, 0x09);
     EXPECT_EQ(console.row, c.to_row);
@@ -338,9 +338,10 @@ TEST(ConsoleRedirected, ByteStream) {
 TEST(ConsoleRedirected, TabStops) {
   for (int column = 1; column <= 23; ++column) {
     ConsoleState console = Redirected();
-    PutConsoleBytes(console, std::string(column - 1, 'x'));
+    const std::string before(static_cast<std::size_t>(column - 1), 'x');
+    PutConsoleBytes(console, before);
     PutConsoleByte(console, 0x09);
-    EXPECT_EQ(console.stream, std::string(column - 1, 'x') + "\t");
+    EXPECT_EQ(console.stream, before + "\t");
     EXPECT_EQ(console.output_column, column <= 7 ? 9 : column <= 15 ? 17 : 25) << column;
   }
 }

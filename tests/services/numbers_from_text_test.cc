@@ -55,9 +55,9 @@ Natural MakeNatural(std::uint64_t value) {
 }
 
 int BitLength(const Natural& n) {
-  return n.limbs.empty()
-             ? 0
-             : static_cast<int>(n.limbs.size() - 1) * 32 + std::bit_width(n.limbs.back());
+  return n.limbs.empty() ? 0
+                         : static_cast<int>(n.limbs.size() - 1) * 32 +
+                               static_cast<int>(std::bit_width(n.limbs.back()));
 }
 
 bool BitAt(const Natural& n, int index) {

@@ -68,7 +68,7 @@ struct Arguments {
   std::vector<char*> envp;
 
   explicit Arguments(const ProgramOptions& options) : environment_storage(options.environment) {
-    argument_storage.push_back(ProgramPath());
+    argument_storage.emplace_back(ProgramPath());
     argument_storage.insert(argument_storage.end(), options.arguments.begin(),
                             options.arguments.end());
     for (auto& argument : argument_storage) argv.push_back(argument.data());
@@ -217,9 +217,11 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
   std::vector<std::string> storage = {"kelvrn"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<const char*> argv;
+  argv.reserve(storage.size() + 1);
   for (const std::string& argument : storage) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   std::vector<const char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(entry.c_str());
   envp.push_back(nullptr);
   const pid_t child = fork();
@@ -256,11 +258,17 @@ int RunAsUser(const std::string& user, const std::function<int()>& body) {
   if (entry == nullptr) throw std::runtime_error("no user " + user);
   const uid_t uid = entry->pw_uid;
   const gid_t gid = entry->pw_gid;
+  // The user's own scratch directory, for what the body makes there (the
+  // capture of a program's output): TMPDIR may be one only root can write.
+  const TempDir scratch;
+  MakeReachable(scratch.path());
+  if (chown(scratch.path().c_str(), uid, gid) != 0) throw std::runtime_error("chown failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // Groups first: once the user ID is given up, they cannot be changed.
     if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+    setenv("TMPDIR", scratch.path().c_str(), 1);
     _exit(body());
   }
   int status = 0;

@@ -116,8 +116,9 @@ inline constexpr char kNodeGroup[] = "kelvrn-nodes";
 std::string CannotRunAs(const std::string& user);
 
 // Runs `body` in a forked child as `user` (its group and supplementary
-// groups, then its user ID, from the user database) and returns the child's
-// exit status: body's result, or -1 when a signal ended it. Call only when
+// groups, then its user ID, from the user database), with TMPDIR set to a
+// scratch directory of the user's own, and returns the child's exit status:
+// body's result, or -1 when a signal ended it. Call only when
 // CannotRunAs(user) is "".
 int RunAsUser(const std::string& user, const std::function<int()>& body);
 

@@ -100,7 +100,7 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   int reports = 0;
   int failure_screens = 0;
   int short_messages = 0;
-  for (long long limit = 0; limit <= 1024 * 1024; limit += 4096) {
+  for (long long limit = 0; limit <= 1024LL * 1024; limit += 4096) {
     SCOPED_TRACE("budget " + std::to_string(limit));
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
     const ProgramRun run = testing::RunSequenceForked({dir.path()}, [limit] {
@@ -128,8 +128,7 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
     EXPECT_TRUE(StartsWith(clean.output, run.output.substr(0, heading))) << run.output;
     const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
     EXPECT_TRUE(rest == kClosing ||
-                (StartsWith(rest, "   Error opening ") &&
-                 rest.size() > sizeof(kClosing) &&
+                (StartsWith(rest, "   Error opening ") && rest.size() > sizeof(kClosing) &&
                  rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing))
         << rest;
     ++failure_screens;

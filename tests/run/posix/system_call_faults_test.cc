@@ -103,7 +103,8 @@ std::string HandOffOf(const Host& host) {
 void RestoreHost(const Host& host, Layout layout) {
   for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
     for (const std::string& name : testing::DirectoryEntries(*dir)) {
-      if (host.original.count(*dir + "/" + name) == 0) std::filesystem::remove(*dir + "/" + name);
+      const std::string path = *dir + "/" + name;
+      if (!host.original.contains(path)) std::filesystem::remove(path);
     }
   }
   if (layout == Layout::kNoHandOffFile) {
@@ -117,7 +118,8 @@ void RestoreHost(const Host& host, Layout layout) {
 // Removes what a killed run left: the temporaries, checked apart.
 void RemoveTemporaries(const std::string& dir) {
   for (const std::string& name : testing::DirectoryEntries(dir)) {
-    if (name.rfind(".kelvrn.dat.", 0) == 0) std::filesystem::remove(dir + "/" + name);
+    if (name.rfind(".kelvrn.dat.", 0) == 0)
+      std::filesystem::remove(std::filesystem::path(dir) / name);
   }
 }
 
@@ -198,7 +200,8 @@ std::set<std::string> Entries(const std::string& dir) {
 void ExpectNoTemporary(const Host& host) {
   for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
     for (const std::string& name : Entries(*dir)) {
-      EXPECT_EQ(host.original.count(*dir + "/" + name), 1u) << *dir << "/" << name;
+      const std::string path = (std::filesystem::path(*dir) / name).string();
+      EXPECT_TRUE(host.original.contains(path)) << path;
     }
   }
 }
@@ -309,7 +312,7 @@ TEST(SystemCallFaults, KilledAtEachCall) {
 void AgeTemporaries(const std::string& dir, int seconds) {
   for (const std::string& name : Entries(dir)) {
     if (!StartsWith(name, ".kelvrn.dat.")) continue;
-    const std::string path = dir + "/" + name;
+    const std::string path = (std::filesystem::path(dir) / name).string();
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     const timespec times[2] = {{info.st_atime - seconds, 0}, {info.st_mtime - seconds, 0}};
