@@ -25,7 +25,7 @@ std::string FullReport(const std::string& home, const std::string& caller,
          " Output is to ................. : " + home + "\\kelvrn.dat\r\n" + "\r\n";
 }
 
-std::string FailureScreen(const std::string& lines) {
+std::string FailureScreenBytes(const std::string& lines) {
   return "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n" + lines +
          "   Please refer to the documentation for help!\r\n";
 }

@@ -20,7 +20,7 @@ std::string FullReport(const std::string& home, const std::string& caller,
                        const std::string& previous_caller);
 
 // The bell and the failure screen around the lines for its code.
-std::string FailureScreen(const std::string& lines);
+std::string FailureScreenBytes(const std::string& lines);
 
 // Copies the example host directory into dir: MARY JONES online, record 12
 // of 13 in the user control file, settings WF 1, DU 0, HF 25, OF -2, FG 7,

@@ -35,12 +35,11 @@ using platform::posix::SystemCallName;
 using platform::posix::SystemCalls;
 using testing::ProgramRun;
 using testing::ReadBytes;
+using testing::StartsWith;
 using testing::TempDir;
 using testing::UserRecord;
 using testing::WriteBytes;
 
-constexpr char kHeading[] = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
-constexpr char kClosing[] = "   Please refer to the documentation for help!\r\n";
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 
 // A host directory: the home path, where the user control file is, the
@@ -186,10 +185,6 @@ std::vector<std::string> CallsOfACleanRun(const Host& host, ProgramRun& clean) {
   return calls;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
 // The directory's entries, with every temporary name (".kelvrn.dat.*").
 std::set<std::string> Entries(const std::string& dir) {
   const std::vector<std::string> names = testing::DirectoryEntries(dir);
@@ -218,7 +213,7 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
     ASSERT_EQ(clean.exit_status, 0);
-    ASSERT_EQ(clean.output.find(kHeading), std::string::npos) << clean.output;
+    ASSERT_FALSE(testing::FindFailureScreen(clean.output)) << clean.output;
     const std::string new_hand_off = HandOffOf(host);
     ASSERT_NE(new_hand_off, old_hand_off);
     ASSERT_GT(calls.size(), 10u);
@@ -264,16 +259,11 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
         }
         // The lines printed so far, then the failure screen; the hand-off
         // file as it was.
-        const std::size_t heading = run.output.find(kHeading);
-        ASSERT_NE(heading, std::string::npos) << run.output;
-        const std::string printed = run.output.substr(0, heading);
-        EXPECT_TRUE(StartsWith(clean.output, printed) || StartsWith(nobody, printed)) << printed;
-        const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
-        ASSERT_TRUE(rest.size() >= sizeof(kClosing) - 1 &&
-                    rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing)
-            << rest;
-        const std::string code_line = rest.substr(0, rest.size() - (sizeof(kClosing) - 1));
-        EXPECT_TRUE(code_line.empty() || StartsWith(code_line, "   Error opening ")) << code_line;
+        const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+        ASSERT_TRUE(screen.has_value()) << run.output;
+        EXPECT_TRUE(StartsWith(clean.output, screen->printed_before) ||
+                    StartsWith(nobody, screen->printed_before))
+            << screen->printed_before;
         EXPECT_EQ(hand_off, old_hand_off);
       }
     }
@@ -368,7 +358,7 @@ TEST(SystemCallFaults, NothingAccumulatesAfterCrashes) {
       AgeTemporaries(host.home.path(), 600);
       const ProgramRun next = testing::RunSequenceForked({host.home.path()});
       ASSERT_EQ(next.exit_status, 0);
-      ASSERT_EQ(next.output.find(kHeading), std::string::npos) << next.output;
+      ASSERT_FALSE(testing::FindFailureScreen(next.output)) << next.output;
       EXPECT_EQ(Entries(host.home.path()),
                 (std::set<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
     }

@@ -20,7 +20,7 @@ namespace {
 using testing::CopyExample;
 using testing::DirectoryEntries;
 using testing::ExampleHandOff;
-using testing::FailureScreen;
+using testing::FailureScreenBytes;
 using testing::FullReport;
 using testing::kBanner;
 using testing::ProgramOptions;
@@ -88,10 +88,11 @@ TEST(WindowsWholeRun, GtpathByItsExactNameWhenTheCommandLineIsEmpty) {
   const ProgramRun run = RunKelvrn({}, {"gtpath=C:\\nowhere", "GTPATH=" + dir.path()});
   EXPECT_EQ(run.output, FullReport(dir.path(), "MARY JONES", "", " 11 ", "ANNA BERG"));
   const ProgramRun none = RunKelvrn({}, {"gtpath=" + dir.path(), "GTPATHX=" + dir.path()});
-  EXPECT_EQ(none.output,
-            kBanner + FailureScreen("   The GTPATH could NOT be found!\r\n"
-                                    "   It is not SET in the Environment and it wasn't specified "
-                                    "on the command line.\r\n"));
+  EXPECT_EQ(
+      none.output,
+      kBanner + FailureScreenBytes("   The GTPATH could NOT be found!\r\n"
+                                   "   It is not SET in the Environment and it wasn't specified "
+                                   "on the command line.\r\n"));
   EXPECT_EQ(none.exit_status, 0);
 }
 
@@ -134,7 +135,7 @@ TEST(WindowsWholeRun, FailureScreens) {
   const Case cases[] = {
       {"no caller file (code 2)", [](const std::string&) {},
        [](const std::string& home) {
-         return Head(home) + FailureScreen("   Error opening " + home + "\\GTUSER.BBS\r\n");
+         return Head(home) + FailureScreenBytes("   Error opening " + home + "\\GTUSER.BBS\r\n");
        }},
       {"no configuration file (code 3)",
        [](const std::string& dir) {
@@ -143,18 +144,18 @@ TEST(WindowsWholeRun, FailureScreens) {
        },
        [](const std::string& home) {
          return Head(home) + kCallerLine +
-                FailureScreen("   Error opening " + home + "\\GT.CNF\r\n");
+                FailureScreenBytes("   Error opening " + home + "\\GT.CNF\r\n");
        }},
       {"empty caller file (code 0)",
        [](const std::string& dir) { WriteBytes(dir + "\\gtuser.bbs", ""); },
-       [](const std::string& home) { return Head(home) + FailureScreen(""); }},
+       [](const std::string& home) { return Head(home) + FailureScreenBytes(""); }},
       {"empty hand-off file (code 0)",
        [](const std::string& dir) {
          CopyExample(dir);
          WriteBytes(dir + "\\kelvrn.dat", "");
        },
        [](const std::string& home) {
-         return Head(home) + kCallerLine + kNoLanPath + kRecordLine + FailureScreen("");
+         return Head(home) + kCallerLine + kNoLanPath + kRecordLine + FailureScreenBytes("");
        }},
       {"a directory in place of the hand-off file (code 5)",
        [](const std::string& dir) {
@@ -164,7 +165,7 @@ TEST(WindowsWholeRun, FailureScreens) {
        },
        [](const std::string& home) {
          return UpToTheOutputLine(home, "Mr. Nobody...") +
-                FailureScreen("   Error opening " + home + "\\KELVRN.DAT\r\n");
+                FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n");
        }},
   };
   for (const Case& c : cases) {
@@ -264,7 +265,7 @@ TEST(WindowsWholeRun, AHandOffFileThatCannotBeWrittenShowsCodeFive) {
     const std::string home = Upper(dir.path());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, UpToTheOutputLine(home, "ANNA BERG") +
-                              FailureScreen("   Error opening " + home + "\\KELVRN.DAT\r\n"));
+                              FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n"));
     EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
     EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
