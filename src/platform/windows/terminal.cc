@@ -169,10 +169,6 @@ void WriteStandardError(std::string_view bytes) {
 
 bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-// The console is drawn through its own calls, never by escape sequences,
-// whatever TERM says.
-bool TerminalTakesNoSequences() { return false; }
-
 int TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 80;
