@@ -53,6 +53,11 @@ std::string Contents(const FileHandle& file) {
   }
 }
 
+// The name looked up on the disk, from where its parsing starts.
+FoundName Find(const std::string& name, const DirectoryView& disk) {
+  return FindDosName(ParseDosName(name, ""), disk);
+}
+
 FailureKind KindOf(const std::function<void()>& action) {
   try {
     action();
@@ -118,13 +123,13 @@ TEST(WindowsNames, FoundWithoutRegardToCaseUnderTheirOwnNames) {
   std::string upper = dir.path();
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 
-  const FoundName found = FindDosName(ParseDosName(upper + "\\HOST\\gtuser.bbs", ""), disk);
+  const FoundName found = Find(upper + "\\HOST\\gtuser.bbs", disk);
   EXPECT_EQ(found.status, LookUpStatus::kFound);
   EXPECT_TRUE(found.exists);
   EXPECT_EQ(
       Contents(OpenRegularFile(found.Path(), MissingFile::kFail, FileRequest::kOpenForReading)),
       "x");
-  const FoundName accented = FindDosName(ParseDosName(upper + "\\HOST\\CAF\x82", ""), disk);
+  const FoundName accented = Find(upper + "\\HOST\\CAF\x82", disk);
   EXPECT_TRUE(accented.exists);
   EXPECT_EQ(
       Contents(OpenRegularFile(accented.Path(), MissingFile::kFail, FileRequest::kOpenForReading)),
@@ -136,13 +141,11 @@ TEST(WindowsNames, FoundWithoutRegardToCaseUnderTheirOwnNames) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"GTUSER.BBS", "caf\x82"}));
 
-  EXPECT_EQ(FindDosName(ParseDosName(upper + "\\NONE\\X", ""), disk).status,
-            LookUpStatus::kMissing);
-  const FoundName missing = FindDosName(ParseDosName(upper + "\\host\\kelvrn.dat", ""), disk);
+  EXPECT_EQ(Find(upper + "\\NONE\\X", disk).status, LookUpStatus::kMissing);
+  const FoundName missing = Find(upper + "\\host\\kelvrn.dat", disk);
   EXPECT_EQ(missing.status, LookUpStatus::kFound);
   EXPECT_FALSE(missing.exists);
-  EXPECT_EQ(FindDosName(ParseDosName("Q:\\NO\\SUCH\\DRIVE", ""), disk).status,
-            LookUpStatus::kMissing);
+  EXPECT_EQ(Find("Q:\\NO\\SUCH\\DRIVE", disk).status, LookUpStatus::kMissing);
 }
 
 TEST(WindowsFiles, OpenedForReadingOthersMayReadWriteAndRemove) {
