@@ -8,9 +8,10 @@
 // writing, renaming and removing them. A file written anew goes to a new
 // file beside the old one, marked to be removed when its handle closes, so
 // that a run ended at any moment leaves no new file behind; at the commit it
-// is flushed, unmarked and moved over the old one. Where the move is refused
-// (a program holds the old file open) the old file is rewritten in place
-// instead, as it is where the directory takes no new entry.
+// is flushed, unmarked and moved over the old one (the few that a run ended
+// between those two steps may leave are removed by later runs once stale). Where the move is
+// refused (a program holds the old file open) the old file is rewritten in place instead, as it is
+// where the directory takes no new entry.
 #include "platform/file_system.h"
 
 #include <windows.h>
@@ -182,6 +183,38 @@ void RewriteInPlace(const FileHandle& file, const std::string& bytes) {
   }
 }
 
+// A new file that no run can still be writing: older than five minutes.
+constexpr ULONGLONG kStaleAge = 5ull * 60 * 10'000'000;  // in units of 100 ns
+
+// Removes the new files that runs ended at the one moment the delete-on-
+// close mark does not cover (between its clearing and the move) left beside
+// `target`: "." + its name + "." + six letters and digits, not written to
+// for five minutes.
+void RemoveStaleTemporaries(const std::wstring& target) {
+  const std::wstring stem = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L".";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileExW((stem + L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  GetSystemTimeAsFileTime(&now_time);
+  const ULARGE_INTEGER now{{now_time.dwLowDateTime, now_time.dwHighDateTime}};
+  const std::size_t prefix = BaseNameOf(stem).size();
+  do {
+    const std::wstring_view name = found.cFileName;
+    const ULARGE_INTEGER written{
+        {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
+    const bool temporary =
+        name.size() == prefix + 6 && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+                    [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'); });
+    if (temporary && now.QuadPart > written.QuadPart + kStaleAge) {
+      DeleteFileW((DirectoryOf(target) + L"\\" + std::wstring(name)).c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 void CommitByMove(Replacement& replacement) {
   const HANDLE native = NativeOf(replacement.file);
   // The bytes reach the disk before the new file takes the name, so that a
@@ -202,6 +235,7 @@ void CommitByMove(Replacement& replacement) {
   }
   if (refused == 0) {
     replacement.temporary_path.clear();
+    RemoveStaleTemporaries(target);
     return;
   }
   // A reader holds the old file open, or the old file may be written but

@@ -251,6 +251,33 @@ TEST(WindowsReplacement, TheNewFileGoesWithItsHandle) {
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{});
 }
 
+// What a run ended between the new file's unmarking and its move left: it
+// goes at the next commit once no run can still be writing it.
+TEST(WindowsReplacement, NewFilesLeftByEndedRunsGoOnceStale) {
+  TempDir dir;
+  const auto make = [&](const std::string& name, int minutes_ago) {
+    WriteBytes(dir.File(name), "x");
+    const HANDLE file = CreateFileW(std::filesystem::path(dir.File(name)).c_str(),
+                                    FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER then{{now.dwLowDateTime, now.dwHighDateTime}};
+    then.QuadPart -= static_cast<ULONGLONG>(minutes_ago) * 60 * 10'000'000;
+    const FILETIME written{then.LowPart, then.HighPart};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  };
+  make(".kelvrn.dat.a1b2c3", 10);   // stale
+  make(".kelvrn.dat.d4e5f6", 1);    // another run may still be at it
+  make(".kelvrn.dat.a1b2c3d", 10);  // not a name a run makes
+  make(".other.dat.a1b2c3", 10);    // the new file of another name
+  Replacement replacement = BeginReplacement(SystemForm(dir.File("kelvrn.dat")));
+  CommitReplacement(replacement);
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{".kelvrn.dat.a1b2c3d", ".kelvrn.dat.d4e5f6",
+                                      ".other.dat.a1b2c3", "kelvrn.dat"}));
+}
+
 TEST(WindowsReplacement, HeldOpenByAReaderTheOldFileIsRewrittenInPlace) {
   TempDir dir;
   WriteBytes(dir.File("kelvrn.dat"), "a longer old content\r\n");
