@@ -88,10 +88,40 @@ std::string WriteAllTo(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-std::string LocaleCodeset() { return "UTF-8"; }
+// The console's output code page ("CP437", "CP850", "UTF-8" for 65001), or
+// the system's ANSI code page when there is no console. The console itself
+// is given Unicode characters; the glyph table serves bytes that go out as
+// they are.
+std::string LocaleCodeset() {
+  UINT page = GetConsoleOutputCP();
+  if (page == 0) page = GetACP();
+  return page == CP_UTF8 ? std::string("UTF-8") : "CP" + std::to_string(page);
+}
 
 GlyphTable MakeGlyphTable(std::string_view codeset) {
-  return MakeGlyphTableWith(codeset, CharacterConversion());
+  UINT page = 0;
+  if (codeset.size() > 2 && codeset.substr(0, 2) == "CP") {
+    for (const char c : codeset.substr(2)) {
+      if (c < '0' || c > '9') return MakeGlyphTableWith(codeset, CharacterConversion());
+      page = page * 10 + static_cast<UINT>(c - '0');
+    }
+  }
+  if (page == 0 || !IsValidCodePage(page)) {
+    return MakeGlyphTableWith(codeset, CharacterConversion());
+  }
+  // One character into the code page, with no best fit: a character that the
+  // page lacks takes the look-alike.
+  return MakeGlyphTableWith(codeset, [page](const std::string& utf8) {
+    wchar_t wide[4];
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                           static_cast<int>(utf8.size()), wide, 4);
+    if (length <= 0) return std::string();
+    char bytes[16];
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide, length, bytes,
+                                         sizeof(bytes), nullptr, &lost);
+    return size <= 0 || lost ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+  });
 }
 
 void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -26,6 +27,23 @@ TEST(WindowsProgramArguments, TheEnvironmentBlockInCodePage437) {
   const std::string name = arguments.argv()[0];
   EXPECT_NE(name.find("windows_process_test"), std::string::npos) << name;
   EXPECT_EQ(arguments.argv()[arguments.argc()], nullptr);
+}
+
+// The glyphs as bytes of a Windows code page, for output that goes out as
+// bytes: each glyph the page has, else the look-alike.
+TEST(WindowsGlyphTable, TheGlyphsInACodePage) {
+  const GlyphTable cp437 = MakeGlyphTable("CP437");
+  EXPECT_EQ(cp437[0xC9], "\xC9");  // box drawing, the same byte
+  // A single byte of 80h-9Fh is never a form (a control byte on many
+  // terminals): e-acute is its look-alike.
+  EXPECT_EQ(cp437[0x82], "e");
+  const GlyphTable cp1252 = MakeGlyphTable("CP1252");
+  EXPECT_EQ(cp1252[0x82], "\xE9");  // e-acute in that page
+  EXPECT_EQ(cp1252[0xC9], "+");     // no box drawing there: the look-alike
+  EXPECT_EQ(cp1252[0x41], "A");
+  EXPECT_EQ(MakeGlyphTable("UTF-8")[0xC9], "\xE2\x95\x94");
+  const std::string codeset = LocaleCodeset();
+  EXPECT_TRUE(codeset == "UTF-8" || codeset.rfind("CP", 0) == 0) << codeset;
 }
 
 }  // namespace
