@@ -191,6 +191,36 @@ std::set<std::string> Entries(const std::string& dir) {
   return {names.begin(), names.end()};
 }
 
+// How many lines of the report are printed before the open of the file
+// that a failure screen's code line names (the three banner lines, then one
+// line after each file read), or 0 for a line that names no such file. The
+// hand-off file named there is the one opened for writing, after the whole
+// report.
+std::size_t LinesBeforeTheOpen(const std::string& code_line) {
+  const std::pair<const char*, std::size_t> files[] = {{"\\GTUSER.BBS\r\n", 4},
+                                                       {"\\GT.CNF\r\n", 5},
+                                                       {"\\_USER.CTL\r\n", 6},
+                                                       {"\\KELVRN.DAT\r\n", 11}};
+  for (const auto& [name, lines] : files) {
+    const std::string ending = name;
+    if (code_line.size() > ending.size() &&
+        code_line.compare(code_line.size() - ending.size(), ending.size(), ending) == 0) {
+      return lines;
+    }
+  }
+  return 0;
+}
+
+// The first `count` lines of the text, with their line ends.
+std::string FirstLines(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count && at != std::string::npos; ++i) {
+    at = text.find("\r\n", at);
+    if (at != std::string::npos) at += 2;
+  }
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
 // No temporary, nor any other file the host did not have, is left.
 void ExpectNoTemporary(const Host& host) {
   for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
@@ -264,6 +294,14 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
         EXPECT_TRUE(StartsWith(clean.output, screen->printed_before) ||
                     StartsWith(nobody, screen->printed_before))
             << screen->printed_before;
+        // A screen that names a file comes at the moment that file is
+        // opened: after the lines that come before its open.
+        if (!screen->code_line.empty()) {
+          const std::size_t lines_before = LinesBeforeTheOpen(screen->code_line);
+          ASSERT_NE(lines_before, 0u) << screen->code_line;
+          EXPECT_EQ(screen->printed_before, FirstLines(clean.output, lines_before))
+              << screen->code_line;
+        }
         EXPECT_EQ(hand_off, old_hand_off);
       }
     }
