@@ -6,9 +6,10 @@
 // the usage or the version is printed and the run does not take place.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -32,14 +33,15 @@ bool AnswerOptionWord(int argc, const char* const* argv) {
   if (std::strcmp(argv[1], "--help") == 0) text = kUsage;
   if (std::strcmp(argv[1], "--version") == 0) text = kVersion;
   if (text == nullptr) return false;
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  // As the bytes stand: no line end is translated on any platform.
+  kelvrn::platform::WriteStandardOutput(text);
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnswerOptionWord(argc, argv)) return 0;
-  return kelvrn::RunSequence(argc, argv, environ);
+  const kelvrn::platform::ProgramArguments arguments(argc, argv, environ);
+  if (AnswerOptionWord(arguments.argc(), arguments.argv())) return 0;
+  return kelvrn::RunSequence(arguments.argc(), arguments.argv(), arguments.environment());
 }

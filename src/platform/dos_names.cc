@@ -105,6 +105,7 @@ DosName ParseDosName(std::string_view name, std::string_view current_directory,
   CheckDosParts(rest, given);
 
   DosName parsed;
+  NameParts root;  // the parts at the start that ".." never leaves
   NameParts whole;
   const std::string* mapped = MappedDirectory(name, drives);
   if (mapped != nullptr) {
@@ -112,15 +113,25 @@ DosName ParseDosName(std::string_view name, std::string_view current_directory,
     // whether or not it begins with a separator.
     parsed.start =
         (*mapped)[0] == '/' ? *mapped : JoinEntry(std::string(current_directory), *mapped);
-  } else if (IsRelativeDosName(name)) {
-    whole = SplitParts(current_directory, false);
+  } else {
+    root = DriveRoot(HasDrive(name) ? UpperAscii(name[0]) : '\0', current_directory);
+    whole = root;
+    if (IsRelativeDosName(name)) {
+      NameParts current = SplitParts(current_directory, false);
+      const bool on_the_drive = current.size() >= root.size() &&
+                                std::equal(root.begin(), root.end(), current.begin(),
+                                           [](const std::string& a, const std::string& b) {
+                                             return SameNameIgnoringCase(a, b);
+                                           });
+      if (on_the_drive) whole = std::move(current);
+    }
   }
   whole.insert(whole.end(), given.begin(), given.end());
 
   for (std::string& part : whole) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!parsed.parts.empty()) parsed.parts.pop_back();
+      if (parsed.parts.size() > root.size()) parsed.parts.pop_back();
       continue;
     }
     parsed.parts.push_back(std::move(part));

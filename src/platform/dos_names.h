@@ -10,13 +10,16 @@
 //    way a DOS emulator mounts one drive on one directory, stands for that
 //    directory: with C: on /srv/bbs/drive_c, "C:\GT", "c:/gt" and the
 //    drive-relative "C:GT" (there is no current directory per drive) all
-//    start there. Any other drive prefix ("C:", any letter) stands for this
-//    one file system: "C:\GT" is "/GT", and a name that does not begin with
-//    a separator, with or without a drive ("GT", "C:GT"), is taken from the
-//    current directory, since every such drive letter shares the one
-//    current directory. Parts "." and ".." are then resolved, ".." at the
-//    root (or at a mapped directory) staying there. The DOS checks of a
-//    name stay: no control byte, no
+//    start there. Any other drive prefix ("C:", any letter) stands for the
+//    root that DriveRoot gives: on POSIX this one file system, "C:\GT" is
+//    "/GT"; on Windows the drive itself. A name that does not begin with a
+//    separator, with or without a drive ("GT", "C:GT"), is taken from the
+//    current directory when that lies on the name's drive (on POSIX every
+//    such drive letter shares the one current directory); on another drive
+//    it starts at that drive's root, since there is no current directory
+//    per drive. Parts "." and ".." are then resolved, ".." at the root (or
+//    at a mapped directory) staying there. The DOS checks of a name stay:
+//    no control byte, no
 //    " + , : ; < = > [ ] |, no colon other than the drive's, no * or ? in the
 //    last part, no part with more than one dot other than "..". Parts are not
 //    shortened to 8.3, and the DOS limit of 129 characters is replaced by
@@ -73,6 +76,15 @@ struct DosName {
   // start followed by the parts, each after a slash.
   std::string Path() const;
 };
+
+// Where names on `drive` start on this file system, as the parts of the
+// root directory that ".." never leaves. `drive` is the name's drive letter,
+// upper case, or 0 when it names none; `current_directory` is the current
+// directory when the caller has it, else empty. POSIX: the root "/" for
+// every drive (no parts). Windows: the drive's own root, the part "C:";
+// with no letter, the root of the current directory's drive. Each platform
+// has its own.
+NameParts DriveRoot(char drive, std::string_view current_directory);
 
 // True when parsing the name needs the current directory: a relative name
 // on a drive that is not mapped, or a mapped drive whose directory is given

@@ -1,8 +1,21 @@
-// The owners' moves, the same on every platform; closing and abandoning are
-// each platform's own.
+// The owners' moves and the kind of an unnamed refusal, the same on every
+// platform; closing and abandoning are each platform's own.
 #include "platform/file_system.h"
 
 namespace kelvrn::platform {
+
+FailureKind OtherRefusalKind(FileRequest request) {
+  switch (request) {
+    case FileRequest::kOpenForReading:
+      return FailureKind::kFileNotFound;
+    case FileRequest::kOpenForWriting:
+      return FailureKind::kTooManyFiles;
+    case FileRequest::kLength:
+      return FailureKind::kBadRecordNumber;
+    default:
+      return FailureKind::kPathFileAccessError;
+  }
+}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   // The file held until now is closed by `dropped` going.

@@ -39,6 +39,12 @@ enum class FileRequest {
   kLength,          // the length of an open file
 };
 
+// The kind of a refusal of `request` that no more particular rule of a
+// platform's error table names: file not found for a reading open, too many
+// files for a writing open, a bad record number for the length of a file,
+// path or file access error for the rest. The same on every platform.
+FailureKind OtherRefusalKind(FileRequest request);
+
 // The longest path, in bytes, that the file system takes.
 std::size_t LongestPath();
 

@@ -3,8 +3,30 @@
 #define KELVRN_PLATFORM_PROCESS_H_
 
 #include <string>
+#include <vector>
 
 namespace kelvrn::platform {
+
+// The program's own arguments (its name first) and environment entries
+// ("NAME=value") as code page 437 texts, in the shape main receives them:
+// each list ended by a null pointer. On Windows they are taken from the
+// UTF-16 command line, split as the C runtime splits it, and from the
+// UTF-16 environment block; elsewhere they are main's own, unchanged.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, const char* const* argv, const char* const* environment);
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+
+  int argc() const { return static_cast<int>(argv_.size()) - 1; }
+  const char* const* argv() const { return argv_.data(); }
+  const char* const* environment() const { return environment_.data(); }
+
+ private:
+  std::vector<std::string> texts_;  // the converted texts, where the platform converts
+  std::vector<const char*> argv_;
+  std::vector<const char*> environment_;
+};
 
 // The command-line text: the arguments after the program's name joined with
 // single blanks, leading blanks (20h only) dropped, a-z upper-cased, ended

@@ -1,5 +1,8 @@
 // The terminal's glyphs and sequences, the same on every platform: the
-// code page 437 table, the look-alikes, and the writer's drawing steps.
+// code page 437 table, the look-alikes, the attribute sequences and the
+// plain lines of a terminal that takes no sequences. The writer's drawing
+// steps are each platform's own (terminal sequences on POSIX, console calls
+// on Windows).
 #include "platform/terminal.h"
 
 #include <cstdlib>
@@ -125,29 +128,9 @@ bool Printable(const std::string& form) {
 
 void Append(std::string& out, int number) { out += std::to_string(number); }
 
-void MoveTo(TerminalWriter& writer, int row, int column) {
-  if (writer.cursor_row == row && writer.cursor_column == column) return;
-  writer.pending += "\x1b[";
-  Append(writer.pending, row);
-  writer.pending += ';';
-  Append(writer.pending, column);
-  writer.pending += 'H';
-  writer.cursor_row = row;
-  writer.cursor_column = column;
-}
-
-void UseAttribute(TerminalWriter& writer, unsigned char attribute) {
-  if (writer.attribute == attribute) return;
-  writer.pending += AttributeSequence(attribute);
-  writer.attribute = attribute;
-}
-
-void ForgetCursor(TerminalWriter& writer) {
-  writer.cursor_row = 0;
-  writer.cursor_column = 0;
-}
-
 }  // namespace
+
+char32_t Cp437Character(unsigned char byte) { return kCp437[byte]; }
 
 GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert) {
   static const std::array<char, 256> look_alikes = MakeLookAlikes();
@@ -179,66 +162,6 @@ std::string AttributeSequence(unsigned char attribute) {
   if ((attribute & 0x80) != 0) sequence += ";5";
   sequence += 'm';
   return sequence;
-}
-
-void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
-                std::string_view cp437) {
-  if (cp437.empty()) return;
-  MoveTo(writer, row, column);
-  UseAttribute(writer, attribute);
-  for (const char byte : cp437) writer.pending += writer.glyphs[static_cast<unsigned char>(byte)];
-  const int end = column + static_cast<int>(cp437.size());
-  // Past the last column the terminal holds a wrap pending; the next step
-  // places the cursor itself.
-  if (end <= writer.columns) {
-    writer.cursor_column = end;
-  } else {
-    ForgetCursor(writer);
-  }
-}
-
-void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
-  const int bottom = writer.rows - 1;
-  UseAttribute(writer, attribute);
-  if (bottom < 2) {  // a viewport of one row: scrolling blanks it
-    MoveTo(writer, 1, 1);
-    writer.pending += "\x1b[2K";
-    return;
-  }
-  if (!writer.viewport_region_set) {
-    writer.pending += "\x1b[1;";
-    Append(writer.pending, bottom);
-    writer.pending += 'r';
-    writer.viewport_region_set = true;
-    ForgetCursor(writer);  // the terminal homes the cursor
-  }
-  MoveTo(writer, bottom, 1);
-  writer.pending +=
-      "\x1b"
-      "D";  // index: at the bottom margin the region scrolls
-}
-
-void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
-  UseAttribute(writer, attribute);
-  if (last_row >= writer.rows) {
-    writer.pending += "\x1b[2J";
-    return;
-  }
-  MoveTo(writer, last_row, writer.columns);
-  writer.pending += "\x1b[1J";  // from the top of the screen to the cursor
-}
-
-void RingBell(TerminalWriter& writer) { writer.pending += '\a'; }
-
-void PlaceCursor(TerminalWriter& writer, int row, int column) { MoveTo(writer, row, column); }
-
-void RestoreTerminal(TerminalWriter& writer, int row, int column) {
-  writer.pending += "\x1b[0m\x1b[r";
-  writer.attribute = 0x07;
-  writer.viewport_region_set = false;
-  ForgetCursor(writer);
-  MoveTo(writer, row, column);
-  writer.pending += "\x1b[?25h";
 }
 
 bool TerminalTakesNoSequences() {

@@ -19,6 +19,12 @@ namespace kelvrn::platform {
 // For each code page 437 byte, the bytes that show its glyph on the terminal.
 using GlyphTable = std::array<std::string, 256>;
 
+// The Unicode character of a code page 437 byte as the PC screen shows it:
+// 01h is U+263A, 1Bh U+2190, 7Fh U+2302, and so on; 00h is a blank. The
+// Windows console is given these characters, and the Windows file calls
+// the same characters of 80h-FFh.
+char32_t Cp437Character(unsigned char byte);
+
 // The character set of the user's locale (LC_CTYPE as the environment sets
 // it), for example "UTF-8" or "ANSI_X3.4-1968". The program's own locale is
 // left as it was.

@@ -5,7 +5,7 @@
 namespace kelvrn::platform::posix {
 
 FailureKind FailureKindOf(int error, FileRequest request) {
-  if (request == FileRequest::kLength) return FailureKind::kBadRecordNumber;
+  if (request == FileRequest::kLength) return OtherRefusalKind(request);
   switch (error) {
     case ENOENT:
       return request == FileRequest::kOpenForReading ? FailureKind::kFileNotFound
@@ -37,14 +37,7 @@ FailureKind FailureKindOf(int error, FileRequest request) {
     default:
       break;
   }
-  switch (request) {
-    case FileRequest::kOpenForReading:
-      return FailureKind::kFileNotFound;
-    case FileRequest::kOpenForWriting:
-      return FailureKind::kTooManyFiles;
-    default:
-      return FailureKind::kPathFileAccessError;
-  }
+  return OtherRefusalKind(request);
 }
 
 void RaiseFileError(int error, FileRequest request) {

@@ -1,0 +1,8 @@
+// Drive letters on POSIX: every drive is this one file system's root.
+#include "platform/dos_names.h"
+
+namespace kelvrn::platform {
+
+NameParts DriveRoot(char, std::string_view) { return NameParts(); }
+
+}  // namespace kelvrn::platform

@@ -1,0 +1,18 @@
+// The program's arguments and environment on POSIX: main's own bytes.
+#include "platform/process.h"
+
+namespace kelvrn::platform {
+
+ProgramArguments::ProgramArguments(int argc, const char* const* argv,
+                                   const char* const* environment) {
+  argv_.assign(argv, argv + argc);
+  argv_.push_back(nullptr);
+  if (environment != nullptr) {
+    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+      environment_.push_back(*entry);
+    }
+  }
+  environment_.push_back(nullptr);
+}
+
+}  // namespace kelvrn::platform

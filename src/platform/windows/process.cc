@@ -1,0 +1,111 @@
+// The process on Windows: the arguments and the environment from their
+// UTF-16 forms, the console's break keys and its end events, and the end of
+// the process.
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "platform/windows/run_end.h"
+#include "platform/windows/text_conversion.h"
+
+// The C runtime's own splitting of the UTF-16 command line (msvcrt).
+extern "C" {
+struct KelvrnStartupInfo {
+  int new_mode;  // cppcheck-suppress unusedStructMember ; read by the runtime
+};
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                   KelvrnStartupInfo* startup);
+}
+
+namespace kelvrn::platform {
+namespace {
+
+SRWLOCK run_end_lock = SRWLOCK_INIT;
+volatile SignalCleanup cleanups[2] = {nullptr, nullptr};
+bool guard_active = false;
+
+// The status that a console program ends with when its console goes.
+constexpr UINT kEndedByConsoleEvent = 0xC000013A;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return TRUE;  // the break keys do not interrupt the run
+    default:
+      break;
+  }
+  // The console is closing, the user logging off or the system shutting
+  // down: the console is left as it was, and the process ends here; a new
+  // file that has not taken its name yet goes with its handle.
+  AcquireSRWLockExclusive(&run_end_lock);
+  for (SignalCleanup cleanup : cleanups) {
+    if (cleanup != nullptr) cleanup();
+  }
+  TerminateProcess(GetCurrentProcess(), kEndedByConsoleEvent);
+  return TRUE;
+}
+
+}  // namespace
+
+namespace windows {
+
+RunEndHeld::RunEndHeld() { AcquireSRWLockExclusive(&run_end_lock); }
+RunEndHeld::~RunEndHeld() { ReleaseSRWLockExclusive(&run_end_lock); }
+
+}  // namespace windows
+
+ProgramArguments::ProgramArguments(int, const char* const*, const char* const*) {
+  int count = 0;
+  wchar_t** wide_argv = nullptr;
+  wchar_t** wide_environment = nullptr;
+  KelvrnStartupInfo startup{0};
+  if (__wgetmainargs(&count, &wide_argv, &wide_environment, 0, &startup) != 0) {
+    count = 0;
+    wide_argv = nullptr;
+  }
+  for (int i = 0; i < count && wide_argv != nullptr; ++i) {
+    texts_.push_back(Cp437FromWide(wide_argv[i]));
+  }
+  const std::size_t arguments = texts_.size();
+  // The block itself rather than the runtime's copy: every entry as the
+  // system holds it, in its order.
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block != nullptr) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      texts_.push_back(Cp437FromWide(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    (i < arguments ? argv_ : environment_).push_back(texts_[i].c_str());
+  }
+  argv_.push_back(nullptr);
+  environment_.push_back(nullptr);
+}
+
+void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
+  cleanups[static_cast<int>(slot)] = cleanup;
+}
+
+void BeginSignalGuard() {
+  if (guard_active) return;
+  // Ctrl+C and Ctrl+Break are ignored from the start to the end of the run.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  guard_active = true;
+}
+
+void EndSignalGuard() {
+  if (!guard_active) return;
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  guard_active = false;
+}
+
+void EndProcessAtOnce(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  for (;;) Sleep(INFINITE);  // TerminateProcess does not return to its own process
+}
+
+}  // namespace kelvrn::platform

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs a Windows test program in a tmux pane of 80 x 25 under wine, so that
+# it has a console of its own: run_in_pane.sh PROGRAM EMULATOR...
+# The program's results go to an XML file; when a test fails, its failures
+# and the pane as it was are printed. The exit status is the program's.
+set -u
+program=$1
+shift
+scratch=$(mktemp -d)
+server=kelvrn-pane-$$
+trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT INT TERM
+
+quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+command=""
+for word in "$@" "$program"; do command="$command $(quote "$word")"; done
+# The XML file by a name relative to the pane's directory, which wine maps.
+command="$command --gtest_output=xml:results.xml 2>$(quote "$scratch/errors")"
+command="$command; echo \$? >$(quote "$scratch/status")"
+
+tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -c "$scratch" "$command; sleep 600"
+waited=0
+while [ ! -s "$scratch/status" ] && [ "$waited" -lt 1200 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+if [ ! -s "$scratch/status" ]; then
+  echo "the program did not end within two minutes; the pane:"
+  tmux -L "$server" capture-pane -p
+  exit 1
+fi
+status=$(cat "$scratch/status")
+if [ -f "$scratch/results.xml" ]; then
+  # The counts of the whole run, from the first element.
+  counts=$(sed -n 's/.*<testsuites tests="\([0-9]*\)" failures="\([0-9]*\)".*/\1 \2/p' \
+    "$scratch/results.xml")
+  set -- $counts
+  echo "$(($1 - $2)) passed, $2 failed"
+fi
+if [ "$status" != 0 ]; then
+  [ -f "$scratch/results.xml" ] && sed -n '/<failure /,/<\/failure>/p' "$scratch/results.xml"
+  cat "$scratch/errors"
+  echo "the pane:"
+  tmux -L "$server" capture-pane -p
+fi
+exit "$status"

@@ -1,0 +1,145 @@
+// The test helpers that start programs and make scratch directories, on
+// Windows: CreateProcessW with a command line quoted as the C runtime
+// parses it, an environment block of its own, standard output and error in
+// files, standard input from NUL.
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace kelvrn::testing {
+namespace {
+
+// Test texts are ASCII or UTF-8.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// One argument as the C runtime reads it back: quoted when it holds a blank,
+// a tab or a quote, or is empty; a quote escaped by a backslash, and the
+// backslashes before a quote (or before the closing quote) doubled.
+void AppendQuoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a capture file");
+  return file;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  // Names in lower case only, as on every platform (see the POSIX helper).
+  static unsigned counter = 0;
+  wchar_t base[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, base);
+  if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary directory");
+  const std::filesystem::path parent(base);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::filesystem::path candidate =
+        parent /
+        ("kelvrn-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate.string();
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::runtime_error("cannot make a scratch directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Read-only files cannot be removed on Windows: make them writable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path_ + "\\" + name; }
+
+ProgramRun RunProgram(const ProgramOptions& options) {
+  const TempDir capture;
+  const std::wstring out_path = Wide(capture.File("stdout"));
+  const std::wstring err_path = Wide(capture.File("stderr"));
+  ProgramRun run;
+  {
+    const HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+    const std::wstring program = Wide(ProgramPath());
+    std::wstring line;
+    AppendQuoted(line, program);
+    for (const std::string& argument : options.arguments) {
+      line += L' ';
+      AppendQuoted(line, Wide(argument));
+    }
+    // The block: NAME=value entries, each ended by a NUL, one more NUL last.
+    std::wstring block;
+    for (const std::string& entry : options.environment) {
+      block += Wide(entry);
+      block += L'\0';
+    }
+    block += L'\0';
+    block += L'\0';
+    const std::wstring directory = Wide(options.working_directory);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(
+        program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+        block.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("cannot start the program");
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) run.exit_status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  run.output = ReadBytes(capture.File("stdout"));
+  run.errors = ReadBytes(capture.File("stderr"));
+  return run;
+}
+
+}  // namespace kelvrn::testing
