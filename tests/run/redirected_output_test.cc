@@ -84,10 +84,12 @@ int TraceRun(const std::string& home, const std::string& out_path,
   }
   int status = 0;
   waitpid(child, &status, 0);  // stopped at the exec
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  // ptrace takes its address and data as pointer-sized arguments: numbers
+  // go as long.
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, long{PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL});
   int pass_signal = 0;
   for (;;) {
-    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(std::intptr_t{pass_signal}));
+    ptrace(PTRACE_SYSCALL, child, nullptr, long{pass_signal});
     pass_signal = 0;
     if (waitpid(child, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status)) {
       return status;
@@ -98,7 +100,7 @@ int TraceRun(const std::string& home, const std::string& out_path,
       continue;
     }
     __ptrace_syscall_info info{};
-    ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof(info)), &info);
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, static_cast<long>(sizeof(info)), &info);
     if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
     CallEntry entry;
     entry.number = info.entry.nr;

@@ -52,7 +52,8 @@ void MakeHost(const std::string& home, const std::vector<std::string>& upper_cas
   std::filesystem::create_directories(home);
   CopyExample(home);
   for (const std::string& name : upper_case) {
-    std::filesystem::rename(home + "/" + name, home + "/" + Upper(name));
+    const std::filesystem::path directory(home);
+    std::filesystem::rename(directory / name, directory / Upper(name));
   }
 }
 

@@ -788,7 +788,7 @@ TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
   // An ASCII terminal gets the look-alikes.
   std::filesystem::remove(host.File("kelvrn.dat"));
   const std::string ascii = DumbTerminalScreen("C", {host.path()}, 80);
-  EXPECT_EQ(ascii.substr(0, 2 * 64),
+  EXPECT_EQ(ascii.substr(0, 128),  // two banner lines of 62 bytes and their line ends
             "+" + std::string(60, '-') + "+\r\n" +
                 "| KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS |\r\n");
   EXPECT_NE(ascii.find(" The Caller online is ......... : " + first + " SM<TH\r\n"),
