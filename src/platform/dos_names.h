@@ -62,7 +62,11 @@ using DriveDirectories = std::array<std::string, 26>;
 
 // The drive directories of the environment: KELVRN_DRIVE_A to KELVRN_DRIVE_Z,
 // the letter upper case in the name (KELVRN_DRIVE_C=/srv/bbs/drive_c). A
-// variable with an empty value maps nothing.
+// variable with an empty value maps nothing. A directory is a name of this
+// file system: absolute when it begins with "/" or, where drive letters
+// have roots of their own (Windows), with a drive and a separator
+// ("D:\bbs\lan", its "." and ".." resolved there); any other is taken from
+// the current directory.
 DriveDirectories DriveDirectoriesOf(const char* const* environment);
 
 // The parts of a name, from where it starts down.
@@ -87,8 +91,8 @@ struct DosName {
 NameParts DriveRoot(char drive, std::string_view current_directory);
 
 // True when parsing the name needs the current directory: a relative name
-// on a drive that is not mapped, or a mapped drive whose directory is given
-// relative to the current directory.
+// on a drive that is not mapped, or a mapped drive whose directory is not
+// absolute.
 bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives);
 
 // Step 1 above for a name that is not a device name. `current_directory` is

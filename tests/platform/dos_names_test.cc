@@ -51,13 +51,15 @@ TEST(ParseDosName, SeparatorsDrivesDotsAndTheCurrentDirectory) {
 }
 
 TEST(ParseDosName, MappedDrivesStartAtTheirDirectories) {
-  const char* environment[] = {"KELVRN_DRIVE_C=/srv/bbs/drive_c",
-                               "KELVRN_DRIVE_F=/mnt/lan/",
-                               "KELVRN_DRIVE_D=drive_d",
-                               "KELVRN_DRIVE_e=/lower",  // the letter is upper case in the name
-                               "KELVRN_DRIVE_G=",        // an empty value maps nothing
-                               "KELVRN_DRIVE_HH=/longer",
-                               nullptr};
+  const char* environment[] = {
+      "KELVRN_DRIVE_C=/srv/bbs/drive_c",
+      "KELVRN_DRIVE_F=/mnt/lan/",
+      "KELVRN_DRIVE_D=drive_d",
+      "KELVRN_DRIVE_e=/lower",  // the letter is upper case in the name
+      "KELVRN_DRIVE_G=",        // an empty value maps nothing
+      "KELVRN_DRIVE_HH=/longer",
+      "KELVRN_DRIVE_I=C:\\lan",  // no drive has a root of its own: relative
+      nullptr};
   const DriveDirectories drives = DriveDirectoriesOf(environment);
   struct Case {
     std::string name;
@@ -76,6 +78,7 @@ TEST(ParseDosName, MappedDrivesStartAtTheirDirectories) {
       {"E:X", "/home/bbs/X", true},
       {"G:\\X", "/X", false},
       {"H:\\X", "/X", false},
+      {"I:\\X", "/home/bbs/C:\\lan/X", true},
       {"\\X", "/X", false},
   };
   for (const Case& c : cases) {

@@ -149,6 +149,46 @@ TEST(WindowsNames, FoundWithoutRegardToCaseUnderTheirOwnNames) {
   EXPECT_EQ(Find("Q:\\NO\\SUCH\\DRIVE", disk).status, LookUpStatus::kMissing);
 }
 
+TEST(WindowsNames, MappedDrivesOnDirectoriesOfTheirOwnDrives) {
+  // A drive's directory given with a drive is absolute; one without is taken
+  // from the current directory.
+  const char* environment[] = {"KELVRN_DRIVE_F=D:\\bbs\\lan\\", "KELVRN_DRIVE_G=d:/bbs/./x/../lan2",
+                               "KELVRN_DRIVE_H=lan", nullptr};
+  const DriveDirectories drives = DriveDirectoriesOf(environment);
+  struct Case {
+    const char* name;
+    const char* path;
+    bool needs_current;
+  };
+  const Case cases[] = {
+      {"F:\\DATA", "/D:/bbs/lan/DATA", false},
+      {"f:data", "/D:/bbs/lan/data", false},      // no current directory per drive
+      {"F:\\..\\..\\X", "/D:/bbs/lan/X", false},  // ".." stops at the drive's directory
+      {"G:\\X", "/D:/bbs/lan2/X", false},         // the directory's own dots resolved
+      {"H:\\X", "/C:/bbs/node1/lan/X", true},     // relative to the current directory
+      {"E:\\X", "/E:/X", false},                  // not mapped: the real drive
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDosName(c.name, "/C:/bbs/node1", drives).Path(), c.path) << c.name;
+    EXPECT_EQ(NeedsCurrentDirectory(c.name, drives), c.needs_current) << c.name;
+  }
+
+  // Found on the disk through the mapping, without regard to case.
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("Data"));
+  WriteBytes(dir.File("Data\\GT.CNF"), "c");
+  const std::string variable = "KELVRN_DRIVE_F=" + dir.path();
+  const char* real[] = {variable.c_str(), nullptr};
+  const DosName parsed = ParseDosName("F:\\DATA\\gt.cnf", "", DriveDirectoriesOf(real));
+  const FoundName found =
+      FindDosName(parsed.parts, DiskDirectoryView(FileRequest::kOpenForReading), parsed.start);
+  ASSERT_EQ(found.status, LookUpStatus::kFound);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(
+      Contents(OpenRegularFile(found.Path(), MissingFile::kFail, FileRequest::kOpenForReading)),
+      "c");
+}
+
 TEST(WindowsFiles, OpenedForReadingOthersMayReadWriteAndRemove) {
   TempDir dir;
   WriteBytes(dir.File("gtuser.bbs"), "first");
