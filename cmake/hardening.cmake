@@ -15,13 +15,16 @@ include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 
+# Each flag that the compiler takes (-fcf-protection is x86 only);
+# -Werror=format-security is tried with the -Wformat that it needs.
 set(kelvrn_hardening_compile_options "")
-foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
-                      -Wformat -Werror=format-security)
-  string(MAKE_C_IDENTIFIER "kelvrn_has${flag}" flag_variable)
-  check_cxx_compiler_flag(${flag} ${flag_variable})
+foreach(flags IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
+                       "-Wformat -Werror=format-security")
+  string(MAKE_C_IDENTIFIER "kelvrn_has${flags}" flag_variable)
+  check_cxx_compiler_flag("${flags}" ${flag_variable})
   if(${flag_variable})
-    list(APPEND kelvrn_hardening_compile_options ${flag})
+    separate_arguments(flag_list UNIX_COMMAND "${flags}")
+    list(APPEND kelvrn_hardening_compile_options ${flag_list})
   endif()
 endforeach()
 
