@@ -27,6 +27,7 @@ using testing::WriteBytes;
 // status in `status`.
 std::string RunOnTerminal(const std::vector<std::string>& environment, int& status) {
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(kelvrn::testing::ProgramPath()), nullptr};

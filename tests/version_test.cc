@@ -23,7 +23,7 @@ std::string LineStartingWith(const std::string& text, const std::string& prefix)
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
+    std::string line = text.substr(start, end - start);
     if (line.rfind(prefix, 0) == 0) return line;
     if (end == std::string::npos) break;
     start = end + 1;
