@@ -22,7 +22,8 @@ namespace {
 // The banner, the home path, the caller, the settings, the LAN path, the
 // record number, and the read of the previous caller. Returns false when
 // there is no home path (the failure screen for code 1 is then due).
-bool ShowHostFilesAndReadPreviousCaller(RunState& state, const Text& command_line_text, const char* const* environment) {
+bool ShowHostFilesAndReadPreviousCaller(RunState& state, const Text& command_line_text,
+                                        const char* const* environment) {
   PrintLine(kBannerTop);
   PrintLine(kBannerMiddle);
   PrintLine(kBannerBottom);
@@ -114,7 +115,7 @@ void ReportUncaughtFailure(const char* failure, const char* when) {
 // Memory held back from the start of the run, so that the failure report
 // can still run when the memory is exhausted: the first allocation that
 // finds none left frees it and fails, and the report has it.
-constexpr std::size_t kReserveSize = 256 * 1024;
+constexpr std::size_t kReserveSize = std::size_t{256} * 1024;
 void* reserve = nullptr;
 
 // No memory left even for the failure report, or for the failure itself:

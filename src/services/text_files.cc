@@ -104,7 +104,8 @@ platform::FoundName FindOnDisk(const platform::NameParts& parts, platform::FileR
   return found;
 }
 
-// Step 8 of opening: finds the name on the disk and makes the mode's
+// The last part of opening, after every check of the name, the channel and
+// the record length: finds the name on the disk and makes the mode's
 // request. Fills in the file (or the replacement, for a Write channel).
 void OpenOnDisk(const platform::NameParts& parts, OpenMode mode, FileChannel& opened) {
   const platform::FileRequest request = RequestOf(mode);
@@ -191,8 +192,9 @@ void ReadRecordBytes(const FileChannel& open, std::int64_t r, std::int64_t recor
 }  // namespace
 
 void OpenFile(const Text& name, int channel, int record_length, OpenMode mode) {
-  // Linux always offers what the deny-none modes ask (step 1): other
-  // programs may read and write a file while it is open here.
+  // File sharing is always there, so the deny-none modes never fail for
+  // the want of it: other programs may read and write a file while it is
+  // open here.
   if (name.empty()) Raise(FailureKind::kBadFileNameOrNumber);
   const bool device = platform::IsDosDeviceName(name);
   platform::NameParts parts;

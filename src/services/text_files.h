@@ -8,9 +8,11 @@
 // (platform/dos_names.h). Only regular files are opened: a directory, a FIFO
 // or a device in place of a file is a path or file access error.
 //
-// A Write channel never writes into the old file: its bytes go to a new
-// file beside it, which takes the old file's name (and permission bits) in
-// one rename at CloseFile. Whatever fails before that, the old file stays
+// A Write channel touches the old file only at CloseFile: its bytes go to
+// a new file beside it, which takes the old file's place in one rename, or,
+// when a rename would lose the old file's owner, group, links or place,
+// they are kept until CloseFile rewrites the old file in place
+// (platform/file_system.h). Whatever fails before that, the old file stays
 // byte for byte as it was, or there is no file when there was none.
 #ifndef KELVRN_SERVICES_TEXT_FILES_H_
 #define KELVRN_SERVICES_TEXT_FILES_H_

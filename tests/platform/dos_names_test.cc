@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -53,8 +54,8 @@ TEST(ParseDosName, RefusesWhatDosRefuses) {
   const std::string bad_names[] = {
       "\\DIR\\A*B",
       "\\DIR\\A?",
-      "A\x01"
-      "B",
+      std::string("A\x01"
+                  "B"),
       std::string("A\0B", 3),
       "A\x1F",
       "A\"B",
@@ -115,20 +116,20 @@ struct FakeDisk {
   }
   LookUp Probe(const std::string& path) const {
     const std::string parent = Parent(path);
-    if (parent != "/" && !entries.count(parent)) return {kMissing};
+    if (parent != "/" && !entries.contains(parent)) return {kMissing};
     if (parent != "/" && !entries.at(parent)) return {kNotADirectory};
-    return {entries.count(path) ? kFound : kMissing};
+    return {entries.contains(path) ? kFound : kMissing};
   }
   LookUp List(const std::string& directory, std::vector<std::string>& names) const {
     names.clear();
-    if (directory != "/" && !entries.count(directory)) return {kMissing};
+    if (directory != "/" && !entries.contains(directory)) return {kMissing};
     if (directory != "/" && !entries.at(directory)) return {kNotADirectory};
-    if (unreadable.count(directory)) return {kNotListable};
+    if (unreadable.contains(directory)) return {kNotListable};
     // Backwards, as a directory may list its entries in any order.
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (Parent(entry->first) == directory)
-        names.push_back(entry->first.substr(entry->first.rfind('/') + 1));
+    for (const auto& [path, is_directory] : entries) {
+      if (Parent(path) == directory) names.push_back(path.substr(path.rfind('/') + 1));
     }
+    std::reverse(names.begin(), names.end());
     return {kFound};
   }
   DirectoryView View() const {

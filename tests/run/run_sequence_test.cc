@@ -147,7 +147,7 @@ TEST(WholeRun, FailureScreens) {
          CopyExample(dir);
          WriteBytes(dir + "/gt.cnf", "WF 40000\r\n");
        },
-       [&](const std::string&) { return cnf_line; }, true},
+       [&cnf_line](const std::string&) { return std::string(cnf_line); }, true},
       {"empty hand-off file (code 0)",
        [](const std::string& dir) {
          CopyExample(dir);

@@ -578,7 +578,7 @@ TEST_F(TextFiles, RecordsAndTheirZerosPastTheEnd) {
     EXPECT_EQ(buffer.substr(c.bytes.size()), std::string(1024 - c.bytes.size(), '\x55')) << c.r;
   }
   // Many records in one read: the same bytes as record by record.
-  std::string many(6 * 512, '\x55');
+  std::string many(std::size_t{6} * 512, '\x55');
   ReadRecords(1, 2, 6, reinterpret_cast<unsigned char*>(many.data()));
   EXPECT_EQ(many, Record('b') + Record('c') + Record('d', 100) + std::string(412 + 3 * 512, '\0'));
   EXPECT_EQ(FileLength(1), 3 * 512 + 100);

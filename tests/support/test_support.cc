@@ -114,7 +114,7 @@ struct Arguments {
   std::vector<char*> envp;
 
   explicit Arguments(const ProgramOptions& options) : environment_storage(options.environment) {
-    argument_storage.push_back(ProgramPath());
+    argument_storage.emplace_back(ProgramPath());
     argument_storage.insert(argument_storage.end(), options.arguments.begin(),
                             options.arguments.end());
     for (auto& argument : argument_storage) argv.push_back(argument.data());
@@ -254,6 +254,27 @@ ProgramRun FinishProgram(StartedProgram& program) {
   return run;
 }
 
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+std::optional<FailureScreen> FindFailureScreen(const std::string& output) {
+  static const std::string heading = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
+  static const std::string closing = "   Please refer to the documentation for help!\r\n";
+  const std::size_t at = output.find(heading);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string rest = output.substr(at + heading.size());
+  if (rest.size() < closing.size() ||
+      rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
+    return std::nullopt;
+  }
+  FailureScreen screen{output.substr(0, at), rest.substr(0, rest.size() - closing.size())};
+  if (!screen.code_line.empty() && !StartsWith(screen.code_line, "   Error opening ")) {
+    return std::nullopt;
+  }
+  return screen;
+}
+
 ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
                              const std::function<void()>& prepare,
                              const std::vector<std::string>& environment) {
@@ -263,9 +284,11 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
   std::vector<std::string> storage = {"kelvrn"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<const char*> argv;
+  argv.reserve(storage.size() + 1);
   for (const std::string& argument : storage) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   std::vector<const char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(entry.c_str());
   envp.push_back(nullptr);
   const pid_t child = fork();
@@ -302,11 +325,17 @@ int RunAsUser(const std::string& user, const std::function<int()>& body) {
   if (entry == nullptr) throw std::runtime_error("no user " + user);
   const uid_t uid = entry->pw_uid;
   const gid_t gid = entry->pw_gid;
+  // The user's own scratch directory, for what the body makes there (the
+  // capture of a program's output): TMPDIR may be one only root can write.
+  const TempDir scratch;
+  MakeReachable(scratch.path());
+  if (chown(scratch.path().c_str(), uid, gid) != 0) throw std::runtime_error("chown failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // Groups first: once the user ID is given up, they cannot be changed.
     if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+    setenv("TMPDIR", scratch.path().c_str(), 1);
     _exit(body());
   }
   int status = 0;

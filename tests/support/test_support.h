@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,21 @@ void SignalProgram(const StartedProgram& program, int signal_number);
 // Reads the rest of the output and waits for the program.
 ProgramRun FinishProgram(StartedProgram& program);
 
+bool StartsWith(const std::string& text, const std::string& start);
+
+// A redirected output that ends with the failure screen, in its parts: the
+// lines printed before it, and its code line ("" when it names no file,
+// else "   Error opening " + path + file name + line end).
+struct FailureScreen {
+  std::string printed_before;
+  std::string code_line;
+};
+
+// The failure screen that ends `output` (the bell, the heading, the blank
+// line, the code line if any, the closing line), or nothing when the output
+// does not end with a whole one.
+std::optional<FailureScreen> FindFailureScreen(const std::string& output);
+
 // Runs the whole sequence (RunSequence) on `arguments` and `environment`
 // (NAME=value entries, the whole environment) in a forked copy of this test
 // program: standard input from /dev/null, standard output and standard
@@ -116,8 +132,9 @@ inline constexpr char kNodeGroup[] = "kelvrn-nodes";
 std::string CannotRunAs(const std::string& user);
 
 // Runs `body` in a forked child as `user` (its group and supplementary
-// groups, then its user ID, from the user database) and returns the child's
-// exit status: body's result, or -1 when a signal ended it. Call only when
+// groups, then its user ID, from the user database), with TMPDIR set to a
+// scratch directory of the user's own, and returns the child's exit status:
+// body's result, or -1 when a signal ended it. Call only when
 // CannotRunAs(user) is "".
 int RunAsUser(const std::string& user, const std::function<int()>& body);
 

@@ -375,7 +375,7 @@ void CommitByRename(Replacement& replacement) {
   }
   // The new file is in place and its bytes flushed: closing it can lose
   // nothing, and a refusal then is not a failure of the run.
-  if (anonymous) posix::SysClose(static_cast<int>(replacement.file.Release()));
+  replacement.file = FileHandle();
   RemoveStaleTemporaries(replacement.target_path);
 }
 
@@ -408,9 +408,9 @@ void FileHandle::Close(FileRequest request) {
 std::string CurrentDirectory() {
   char buffer[PATH_MAX];
   if (posix::SysGetcwd(buffer, sizeof(buffer)) != nullptr) return buffer;
-  if (errno == ERANGE || errno == ENAMETOOLONG) throw Failure(FailureKind::kBadFileName);
-  if (errno == EACCES) throw Failure(FailureKind::kPathFileAccessError);
-  throw Failure(FailureKind::kPathNotFound);
+  // A directory that has been removed is a missing path, one longer than
+  // the buffer a name too long; the rest as for any look-up.
+  RaiseFileError(errno == ERANGE ? ENAMETOOLONG : errno, FileRequest::kOpenRecords);
 }
 
 namespace {

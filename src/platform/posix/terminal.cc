@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
 
@@ -69,27 +71,24 @@ constexpr int kAnswerMilliseconds = 200;
 // A descriptor on which the terminal of standard output can be read: the
 // controlling terminal when it is that terminal, standard output itself
 // when it is open for reading, or that terminal opened by its name. -1 when
-// there is none. `opened` tells whether the caller must close it.
-int AnswerDescriptor(bool& opened) {
-  opened = false;
+// there is none. A descriptor opened here is given to `opened`, which
+// closes it.
+int AnswerDescriptor(FileHandle& opened) {
   struct stat out {};
   if (SysFstat(STDOUT_FILENO, &out) != 0) return -1;
-  const int tty = SysOpen("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty >= 0) {
-    struct stat st {};
-    if (SysFstat(tty, &st) == 0 && st.st_rdev == out.st_rdev) {
-      opened = true;
-      return tty;
-    }
-    SysClose(tty);
+  FileHandle tty(SysOpen("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (tty.is_open() && SysFstat(static_cast<int>(tty.native()), &st) == 0 &&
+      st.st_rdev == out.st_rdev) {
+    opened = std::move(tty);
+    return static_cast<int>(opened.native());
   }
   const int flags = SysFcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return STDOUT_FILENO;
   const char* name = ttyname(STDOUT_FILENO);
   if (name == nullptr) return -1;
-  const int named = SysOpen(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (named >= 0) opened = true;
-  return named;
+  opened = FileHandle(SysOpen(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return opened.is_open() ? static_cast<int>(opened.native()) : -1;
 }
 
 long long NowMilliseconds() {
@@ -161,7 +160,7 @@ bool InputWaiting(int fd) {
 // echo them; the input mode is restored before it returns. When keys typed
 // ahead are waiting, it does not ask: reading the answer would take them.
 bool AskCursorPosition(int& row, int& column) {
-  bool opened = false;
+  FileHandle opened;
   const int fd = AnswerDescriptor(opened);
   if (fd < 0) return false;
   bool answered = false;
@@ -188,7 +187,6 @@ bool AskCursorPosition(int& row, int& column) {
     }
     if (input_mode_changed != 0) LeaveKeyMode();
   }
-  if (opened) SysClose(fd);
   return answered;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,41 @@ std::string KindOf(Action action) {
   return "none";
 }
 
+// Fails the first call of `which` with `error`; every other call runs.
+SystemCall failed_call = SystemCall::kCount;
+int failed_error = 0;
+bool failed_once = false;
+int FailOnce(SystemCall call, long) {
+  if (call != failed_call || failed_once) return 0;
+  failed_once = true;
+  return failed_error;
+}
+void FailFirst(SystemCall call, int error) {
+  failed_call = call;
+  failed_error = error;
+  failed_once = false;
+  SystemCalls().hook = FailOnce;
+}
+
+TEST_F(PosixFileSystem, ACurrentDirectoryThatCannotBeHad) {
+  struct Case {
+    int error;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {ENOENT, "path not found"},  // removed meanwhile
+      {ERANGE, "bad file name"},   // longer than the longest path
+      {EACCES, "path/file access error"},
+      {EIO, "device I/O error"},
+  };
+  for (const Case& c : cases) {
+    FailFirst(SystemCall::kGetcwd, c.error);
+    EXPECT_EQ(KindOf([] { CurrentDirectory(); }), c.kind) << std::strerror(c.error);
+  }
+  SystemCalls().hook = nullptr;
+  EXPECT_EQ(CurrentDirectory(), std::filesystem::current_path().string());
+}
+
 TEST_F(PosixFileSystem, DevicesAreNotFilesToRead) {
   for (const char* device : {"/dev/null", "/dev/zero"}) {
     EXPECT_EQ(
@@ -141,22 +177,6 @@ TEST_F(PosixFileSystem, WritesCutShortAreCarriedOnOrFail) {
   SystemCalls().write = [](int, const void*, size_t) -> ssize_t { return 0; };
   EXPECT_EQ(KindOf([&] { Replace(path, "X\r\n"); }), "disk full");
   EXPECT_EQ(testing::ReadBytes(path), "NEW CALLER\r\n");
-}
-
-// Fails the first call of `which` with `error`; every other call runs.
-SystemCall failed_call = SystemCall::kCount;
-int failed_error = 0;
-bool failed_once = false;
-int FailOnce(SystemCall call, long) {
-  if (call != failed_call || failed_once) return 0;
-  failed_once = true;
-  return failed_error;
-}
-void FailFirst(SystemCall call, int error) {
-  failed_call = call;
-  failed_error = error;
-  failed_once = false;
-  SystemCalls().hook = FailOnce;
 }
 
 TEST_F(PosixFileSystem, InterruptedCallsAreRetried) {

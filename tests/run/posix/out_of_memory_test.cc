@@ -76,15 +76,9 @@ namespace {
 
 using testing::ProgramRun;
 using testing::ReadBytes;
+using testing::StartsWith;
 using testing::TempDir;
 using testing::WriteBytes;
-
-constexpr char kHeading[] = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
-constexpr char kClosing[] = "   Please refer to the documentation for help!\r\n";
-
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
 
 TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   TempDir dir;
@@ -100,7 +94,7 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   int reports = 0;
   int failure_screens = 0;
   int short_messages = 0;
-  for (long long limit = 0; limit <= 1024 * 1024; limit += 4096) {
+  for (long long limit = 0; limit <= 1024LL * 1024; limit += 4096) {
     SCOPED_TRACE("budget " + std::to_string(limit));
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
     const ProgramRun run = testing::RunSequenceForked({dir.path()}, [limit] {
@@ -123,15 +117,9 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
     }
     // The lines printed before memory ran out, then the general failure
     // screen, or the screen for the file whose open was under way.
-    const std::size_t heading = run.output.find(kHeading);
-    ASSERT_NE(heading, std::string::npos) << run.output << run.errors;
-    EXPECT_TRUE(StartsWith(clean.output, run.output.substr(0, heading))) << run.output;
-    const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
-    EXPECT_TRUE(rest == kClosing ||
-                (StartsWith(rest, "   Error opening ") &&
-                 rest.size() > sizeof(kClosing) &&
-                 rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing))
-        << rest;
+    const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+    ASSERT_TRUE(screen.has_value()) << run.output << run.errors;
+    EXPECT_TRUE(StartsWith(clean.output, screen->printed_before)) << run.output;
     ++failure_screens;
   }
   // All three endings were met on the way.

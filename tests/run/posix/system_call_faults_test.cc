@@ -35,12 +35,11 @@ using platform::posix::SystemCallName;
 using platform::posix::SystemCalls;
 using testing::ProgramRun;
 using testing::ReadBytes;
+using testing::StartsWith;
 using testing::TempDir;
 using testing::UserRecord;
 using testing::WriteBytes;
 
-constexpr char kHeading[] = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
-constexpr char kClosing[] = "   Please refer to the documentation for help!\r\n";
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 
 // A host directory: the home path, where the user control file is, the
@@ -103,7 +102,8 @@ std::string HandOffOf(const Host& host) {
 void RestoreHost(const Host& host, Layout layout) {
   for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
     for (const std::string& name : testing::DirectoryEntries(*dir)) {
-      if (host.original.count(*dir + "/" + name) == 0) std::filesystem::remove(*dir + "/" + name);
+      const std::string path = *dir + "/" + name;
+      if (!host.original.contains(path)) std::filesystem::remove(path);
     }
   }
   if (layout == Layout::kNoHandOffFile) {
@@ -117,7 +117,8 @@ void RestoreHost(const Host& host, Layout layout) {
 // Removes what a killed run left: the temporaries, checked apart.
 void RemoveTemporaries(const std::string& dir) {
   for (const std::string& name : testing::DirectoryEntries(dir)) {
-    if (name.rfind(".kelvrn.dat.", 0) == 0) std::filesystem::remove(dir + "/" + name);
+    if (name.rfind(".kelvrn.dat.", 0) == 0)
+      std::filesystem::remove(std::filesystem::path(dir) / name);
   }
 }
 
@@ -184,21 +185,48 @@ std::vector<std::string> CallsOfACleanRun(const Host& host, ProgramRun& clean) {
   return calls;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
 // The directory's entries, with every temporary name (".kelvrn.dat.*").
 std::set<std::string> Entries(const std::string& dir) {
   const std::vector<std::string> names = testing::DirectoryEntries(dir);
   return {names.begin(), names.end()};
 }
 
+// How many lines of the report are printed before the open of the file
+// that a failure screen's code line names (the three banner lines, then one
+// line after each file read), or 0 for a line that names no such file. The
+// hand-off file named there is the one opened for writing, after the whole
+// report.
+std::size_t LinesBeforeTheOpen(const std::string& code_line) {
+  const std::pair<const char*, std::size_t> files[] = {{"\\GTUSER.BBS\r\n", 4},
+                                                       {"\\GT.CNF\r\n", 5},
+                                                       {"\\_USER.CTL\r\n", 6},
+                                                       {"\\KELVRN.DAT\r\n", 11}};
+  for (const auto& [name, lines] : files) {
+    const std::string ending = name;
+    if (code_line.size() > ending.size() &&
+        code_line.compare(code_line.size() - ending.size(), ending.size(), ending) == 0) {
+      return lines;
+    }
+  }
+  return 0;
+}
+
+// The first `count` lines of the text, with their line ends.
+std::string FirstLines(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count && at != std::string::npos; ++i) {
+    at = text.find("\r\n", at);
+    if (at != std::string::npos) at += 2;
+  }
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
 // No temporary, nor any other file the host did not have, is left.
 void ExpectNoTemporary(const Host& host) {
   for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
     for (const std::string& name : Entries(*dir)) {
-      EXPECT_EQ(host.original.count(*dir + "/" + name), 1u) << *dir << "/" << name;
+      const std::string path = (std::filesystem::path(*dir) / name).string();
+      EXPECT_TRUE(host.original.contains(path)) << path;
     }
   }
 }
@@ -215,7 +243,7 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
     ASSERT_EQ(clean.exit_status, 0);
-    ASSERT_EQ(clean.output.find(kHeading), std::string::npos) << clean.output;
+    ASSERT_FALSE(testing::FindFailureScreen(clean.output)) << clean.output;
     const std::string new_hand_off = HandOffOf(host);
     ASSERT_NE(new_hand_off, old_hand_off);
     ASSERT_GT(calls.size(), 10u);
@@ -261,16 +289,19 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
         }
         // The lines printed so far, then the failure screen; the hand-off
         // file as it was.
-        const std::size_t heading = run.output.find(kHeading);
-        ASSERT_NE(heading, std::string::npos) << run.output;
-        const std::string printed = run.output.substr(0, heading);
-        EXPECT_TRUE(StartsWith(clean.output, printed) || StartsWith(nobody, printed)) << printed;
-        const std::string rest = run.output.substr(heading + sizeof(kHeading) - 1);
-        ASSERT_TRUE(rest.size() >= sizeof(kClosing) - 1 &&
-                    rest.substr(rest.size() - (sizeof(kClosing) - 1)) == kClosing)
-            << rest;
-        const std::string code_line = rest.substr(0, rest.size() - (sizeof(kClosing) - 1));
-        EXPECT_TRUE(code_line.empty() || StartsWith(code_line, "   Error opening ")) << code_line;
+        const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+        ASSERT_TRUE(screen.has_value()) << run.output;
+        EXPECT_TRUE(StartsWith(clean.output, screen->printed_before) ||
+                    StartsWith(nobody, screen->printed_before))
+            << screen->printed_before;
+        // A screen that names a file comes at the moment that file is
+        // opened: after the lines that come before its open.
+        if (!screen->code_line.empty()) {
+          const std::size_t lines_before = LinesBeforeTheOpen(screen->code_line);
+          ASSERT_NE(lines_before, 0u) << screen->code_line;
+          EXPECT_EQ(screen->printed_before, FirstLines(clean.output, lines_before))
+              << screen->code_line;
+        }
         EXPECT_EQ(hand_off, old_hand_off);
       }
     }
@@ -309,7 +340,7 @@ TEST(SystemCallFaults, KilledAtEachCall) {
 void AgeTemporaries(const std::string& dir, int seconds) {
   for (const std::string& name : Entries(dir)) {
     if (!StartsWith(name, ".kelvrn.dat.")) continue;
-    const std::string path = dir + "/" + name;
+    const std::string path = (std::filesystem::path(dir) / name).string();
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     const timespec times[2] = {{info.st_atime - seconds, 0}, {info.st_mtime - seconds, 0}};
@@ -365,7 +396,7 @@ TEST(SystemCallFaults, NothingAccumulatesAfterCrashes) {
       AgeTemporaries(host.home.path(), 600);
       const ProgramRun next = testing::RunSequenceForked({host.home.path()});
       ASSERT_EQ(next.exit_status, 0);
-      ASSERT_EQ(next.output.find(kHeading), std::string::npos) << next.output;
+      ASSERT_FALSE(testing::FindFailureScreen(next.output)) << next.output;
       EXPECT_EQ(Entries(host.home.path()),
                 (std::set<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
     }

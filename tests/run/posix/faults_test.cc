@@ -45,7 +45,7 @@ ProgramRun RunOn(const std::string& home) {
 // started that way: the loader itself needs a descriptor for the libraries.)
 ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
   return testing::RunSequenceForked({home}, [free_count] {
-    const rlim_t limit = static_cast<rlim_t>(3 + free_count);
+    const rlim_t limit = 3 + static_cast<rlim_t>(free_count);
     const rlimit limits{limit, limit};
     setrlimit(RLIMIT_NOFILE, &limits);
   });

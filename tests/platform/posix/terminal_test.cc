@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,8 @@ TEST(Glyphs, CodePage437Characters) {
   EXPECT_EQ(utf8[0xFF], "\xC2\xA0");      // U+00A0
   // The printable half against the C library's own code page 437.
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
-  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
+  // (iconv_t)-1: no such converter.
+  if (reinterpret_cast<std::intptr_t>(to_utf32) == -1) GTEST_SKIP() << "no IBM437 converter";
   for (int b = 0x20; b < 0x100; ++b) {
     if (b == 0x7F) continue;  // a glyph on the screen, DEL to the converter
     char in = static_cast<char>(b);
@@ -247,6 +249,7 @@ class PtyProgram {
     ioctl(slave_, TIOCSWINSZ, &size);
     std::vector<char*> argv = {const_cast<char*>(kelvrn::testing::ProgramPath()), nullptr};
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     pid_ = fork();
@@ -295,7 +298,7 @@ class PtyProgram {
     return status;
   }
 
-  void Signal(int signal_number) { kill(pid_, signal_number); }
+  void Signal(int signal_number) const { kill(pid_, signal_number); }
   const std::string& output() const { return output_; }
   termios Mode() const {
     termios mode{};
@@ -514,13 +517,13 @@ std::vector<std::string> ReportRows(const std::string& home) {
           Utf8Of("\u2551"),
       Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C")};
   AddReportLine(rows, " The GTPATH is ................ : ", home);
-  rows.push_back(" The Caller online is ......... : JOHN SMITH");
-  rows.push_back(" The LANPATH is ............... :");
-  rows.push_back(" The Caller's RECORD NUMBER is  : 0");
-  rows.push_back(" The Previous caller online was : Mr. Nobody...");
-  rows.push_back("");
+  rows.emplace_back(" The Caller online is ......... : JOHN SMITH");
+  rows.emplace_back(" The LANPATH is ............... :");
+  rows.emplace_back(" The Caller's RECORD NUMBER is  : 0");
+  rows.emplace_back(" The Previous caller online was : Mr. Nobody...");
+  rows.emplace_back("");
   AddWrapped(rows, " Output is to ................. : " + home + "\\kelvrn.dat");
-  rows.push_back("");
+  rows.emplace_back("");
   return rows;
 }
 
