@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# Benchmarks of whole runs, not part of CI. Builds the bench preset (Release),
-# lays out two host directories in a scratch directory, and measures with
-# hyperfine, in the same run and side by side, kelvrn against `cat` of the
-# same files to /dev/null; then the peak resident memory of each run.
+# Benchmarks of whole runs, not part of CI. Builds the bench preset (Release,
+# the program as users get it), lays out two host directories in a scratch
+# directory, and measures with hyperfine, in the same run and side by side,
+# kelvrn against the floor (build-bench/bench/kelvrn_floor: only the work a
+# run must do, see bench/floor.c) and against `cat` of the same files to
+# /dev/null; then the peak resident memory of each run.
 #
 #   example  the bundled example host directory (examples/)
 #   large    the same caller and configuration files with a user control
 #            file of 32,766 records (16 MiB) of which none matches
 #
-# Goals: example <= 2x cat, large <= 1.3x cat (medians of the runs), peak RSS
-# < 4 MiB and not growing with the size of the user control file (1 MiB
-# against 16 MiB).
+# Goals: at most 1.05x the floor in both cases (medians of the runs), peak
+# RSS at most 1.5 MiB and not growing with the size of the user control file
+# (1 MiB against 16 MiB). The ratio to cat is shown beside, for reference
+# (earlier goals: example <= 2x cat, large <= 1.3x cat).
 #
-# BENCH_RUNS sets the runs per command (default 200).
+# BENCH_RUNS sets the runs per command (default 200), BENCH_ROUNDS the rounds
+# they are split into (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs="${BENCH_RUNS:-200}"
 records=32766
 
-if ! command -v hyperfine >/dev/null; then
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+command -v python3 >/dev/null || need+=(python3)
+if [ "${#need[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y hyperfine
+  apt-get install -y "${need[@]}"
 fi
 
 echo "== bench: build (bench preset)"
@@ -30,6 +37,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench
 program="$PWD/build-bench/kelvrn"
 peak_rss="$PWD/build-bench/bench/kelvrn_peak_rss"
+floor="$PWD/build-bench/bench/kelvrn_floor"
 
 # The command line is upper-cased into the home path, so the scratch
 # directory gets an upper-case name of its own; the directories above it
@@ -70,26 +78,45 @@ check "$work/EXAMPLE" 11
 check "$work/MEDIUM" 2048
 check "$work/LARGE" "$records"
 
+# Each case is timed in rounds (BENCH_ROUNDS, default 5), each round all
+# three commands one after the other, and the runs of all rounds are pooled:
+# on a shared machine the load drifts, and a drift then weighs on the three
+# alike instead of on whichever command ran during it.
+rounds="${BENCH_ROUNDS:-5}"
+per_round=$(((runs + rounds - 1) / rounds))
 ratio_lines=()
 measure() {
-  local name="$1" dir="$2" goal="$3"
+  local name="$1" dir="$2" cat_goal="$3"
   local files="$dir/gtuser.bbs $dir/gt.cnf $dir/_user.ctl $dir/kelvrn.dat"
-  echo "== bench: $name"
-  hyperfine -N --warmup 20 --runs "$runs" --export-csv "$work/$name.csv" \
-    --command-name "kelvrn $name" "$program $dir" \
-    --command-name "cat $name" "cat $files"
-  # CSV: command,mean,stddev,median,user,system,min,max (seconds)
-  ratio_lines+=("$(awk -F, -v name="$name" -v goal="$goal" '
-    NR == 2 { km = $2; kmed = $4; kmin = $7 }
-    NR == 3 { cm = $2; cmed = $4; cmin = $7 }
-    END {
-      # Judged by the median: on a shared machine a few runs wait on the
-      # disk or the scheduler for many times the usual, which moves the mean.
-      r = kmed / cmed
-      printf "%-8s kelvrn %7.3f ms  cat %7.3f ms (medians)  median %.2fx  mean %.2fx  min %.2fx  goal <= %sx  %s",
-             name, kmed * 1000, cmed * 1000, r, km / cm, kmin / cmin, goal,
-             (r <= goal ? "met" : "MISSED")
-    }' "$work/$name.csv")")
+  echo "== bench: $name ($rounds rounds of $per_round runs)"
+  for round in $(seq "$rounds"); do
+    hyperfine -N --style none --warmup 10 --runs "$per_round" --export-json "$work/$name-$round.json" \
+      --command-name kelvrn "$program $dir" \
+      --command-name floor "$floor $dir" \
+      --command-name cat "cat $files"
+  done
+  ratio_lines+=("$(python3 - "$name" "$cat_goal" "$work/$name"-*.json <<'PY'
+import json, statistics, sys
+name, cat_goal, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+times = {}
+for path in files:
+    for result in json.load(open(path))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+med = {c: statistics.median(t) for c, t in times.items()}
+mean = {c: statistics.fmean(t) for c, t in times.items()}
+low = {c: min(t) for c, t in times.items()}
+# Judged by the median: a few runs wait on the disk or the scheduler for
+# many times the usual, which moves the mean.
+r = med["kelvrn"] / med["floor"]
+print(f"{name:8} kelvrn {med['kelvrn'] * 1000:7.3f} ms  floor {med['floor'] * 1000:7.3f} ms  "
+      f"cat {med['cat'] * 1000:7.3f} ms (medians of {len(times['kelvrn'])} runs)")
+print(f"{name:8} to the floor: median {r:.2f}x  mean {mean['kelvrn'] / mean['floor']:.2f}x  "
+      f"min {low['kelvrn'] / low['floor']:.2f}x  goal <= 1.05x  {'met' if r <= 1.05 else 'MISSED'}")
+print(f"{name:8} to cat:       median {med['kelvrn'] / med['cat']:.2f}x  "
+      f"mean {mean['kelvrn'] / mean['cat']:.2f}x  min {low['kelvrn'] / low['cat']:.2f}x  "
+      f"(earlier goal <= {cat_goal}x)")
+PY
+)")
 }
 measure example "$work/EXAMPLE" 2
 measure large "$work/LARGE" 1.3
@@ -105,14 +132,15 @@ rss_example="$(peak "$program" "$work/EXAMPLE")"
 rss_medium="$(peak "$program" "$work/MEDIUM")"
 rss_large="$(peak "$program" "$work/LARGE")"
 rss_cat="$(peak cat "$work/LARGE/_user.ctl")"
+rss_floor="$(peak "$floor" "$work/LARGE")"
 growth=$((rss_large - rss_medium))
 
 echo
 echo "== bench: results (side by side in this run, $runs runs each)"
 printf '%s\n' "${ratio_lines[@]}"
-printf 'peak RSS  example %d KiB  1 MiB %d KiB  16 MiB %d KiB  (cat %d KiB)  goal < 4096 KiB  %s\n' \
-  "$rss_example" "$rss_medium" "$rss_large" "$rss_cat" \
-  "$([ "$rss_example" -lt 4096 ] && [ "$rss_large" -lt 4096 ] && echo met || echo MISSED)"
+printf 'peak RSS  example %d KiB  1 MiB %d KiB  16 MiB %d KiB  (floor %d KiB, cat %d KiB)  goal <= 1536 KiB  %s\n' \
+  "$rss_example" "$rss_medium" "$rss_large" "$rss_floor" "$rss_cat" \
+  "$([ "$rss_example" -le 1536 ] && [ "$rss_large" -le 1536 ] && echo met || echo MISSED)"
 # The file grows by 15 MiB between the two; a buffer that grew with it would
 # show that, run-to-run noise stays well under 256 KiB.
 printf 'peak RSS growth from a 1 MiB to a 16 MiB user file: %d KiB  goal: none (< 256 KiB of noise)  %s\n' \

@@ -18,10 +18,15 @@ unsigned char batch[kRecordsPerRead * kUserRecordLength];
 // True when the first n bytes of the record's name field equal the n bytes
 // of the caller name: the field text cut to the name's length, compared byte
 // for byte. A name longer than the field never matches, since the cut field
-// is then the whole field, shorter than the name.
+// is then the whole field, shorter than the name. The first byte is tried
+// on its own first: it tells most records apart, without a call.
 bool NameFieldMatches(const unsigned char* record, const Text& caller_name) {
-  if (caller_name.size() > static_cast<std::size_t>(kNameFieldWidth)) return false;
-  return std::memcmp(record + kNameFieldOffset, caller_name.data(), caller_name.size()) == 0;
+  const std::size_t n = caller_name.size();
+  if (n > static_cast<std::size_t>(kNameFieldWidth)) return false;
+  if (n == 0) return true;
+  const unsigned char* field = record + kNameFieldOffset;
+  const auto* name = reinterpret_cast<const unsigned char*>(caller_name.data());
+  return field[0] == name[0] && std::memcmp(field + 1, name + 1, n - 1) == 0;
 }
 
 }  // namespace

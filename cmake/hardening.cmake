@@ -1,0 +1,66 @@
+# Hardening of the program users get, the flags a Debian build of C++ code
+# has: stack protector (strong), stack clash protection, control-flow
+# protection, format checks, _FORTIFY_SOURCE=2 where the code is optimised
+# (it does nothing without optimisation), position-independent code, RELRO
+# with immediate binding. They sit on the targets, not in a preset, so every
+# build has them: a plain Release build, the README's build and the package.
+#
+# The program itself is linked static-pie where the toolchain can: it starts
+# without a dynamic loader (most of the cost of a whole run is otherwise the
+# loader's) and stays position independent and fully RELRO. Under the
+# sanitizers and the fuzz build, whose run-times need the dynamic loader, it
+# is linked as before.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+
+# Each flag that the compiler takes (-fcf-protection is x86 only);
+# -Werror=format-security is tried with the -Wformat that it needs.
+set(kelvrn_hardening_compile_options "")
+foreach(flags IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
+                       "-Wformat -Werror=format-security")
+  string(MAKE_C_IDENTIFIER "kelvrn_has${flags}" flag_variable)
+  check_cxx_compiler_flag("${flags}" ${flag_variable})
+  if(${flag_variable})
+    separate_arguments(flag_list UNIX_COMMAND "${flags}")
+    list(APPEND kelvrn_hardening_compile_options ${flag_list})
+  endif()
+endforeach()
+
+set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+check_cxx_source_compiles("int main() { return 0; }" kelvrn_has_static_pie)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+
+# kelvrn_harden(TARGET [PROGRAM]): the compile flags on TARGET (and on what
+# links it); with PROGRAM also the link flags of the program.
+function(kelvrn_harden target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PROGRAM" "" "")
+  target_compile_options(${target} PRIVATE ${kelvrn_hardening_compile_options}
+    # The build directories stay out of the program, so that two builds of
+    # one commit in two places give the same bytes.
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  if(NOT KELVRN_SANITIZE AND NOT KELVRN_FUZZ)
+    # -U first: some compilers define a level of their own.
+    target_compile_options(${target} PRIVATE
+      "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endif()
+  if(NOT arg_PROGRAM)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  if(kelvrn_has_static_pie AND NOT KELVRN_SANITIZE AND NOT KELVRN_FUZZ)
+    # Compiled -fPIE; linked -static-pie alone (CMake's -pie would undo it).
+    target_compile_options(${target} PRIVATE -fPIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  else()
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  if(NOT kelvrn_has_static_pie AND NOT KELVRN_SANITIZE AND NOT KELVRN_FUZZ)
+    # No static-pie here: a PIE with the C++ run-time linked in, which spares
+    # the loader all but the C library.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
