@@ -255,11 +255,6 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
 
     for (std::size_t call = 0; call < calls.size(); ++call) {
       for (const int error : errors) {
-        // A directory that cannot be listed finds only the exact spelling
-        // of a name: a hand-off file spelled in another case is then not
-        // found, and what follows is the concern of the tests of such
-        // directories.
-        if (layout == Layout::kOtherCase && calls[call] == "opendir" && error == EACCES) continue;
         SCOPED_TRACE("call " + std::to_string(call) + " (" + calls[call] + ") fails with " +
                      std::strerror(error));
         RestoreHost(host, layout);
