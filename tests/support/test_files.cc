@@ -52,7 +52,13 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-const char* ProgramPath() { return KELVRN_BINARY; }
+namespace {
+std::string program_path = KELVRN_BINARY;
+}  // namespace
+
+const char* ProgramPath() { return program_path.c_str(); }
+
+void UseProgramAt(const std::string& path) { program_path = path; }
 
 std::string SourcePath(const std::string& relative) {
   return std::string(KELVRN_SOURCE_DIR) + "/" + relative;

@@ -284,12 +284,22 @@ int RunAsUser(const std::string& user, const std::function<int()>& body) {
   const TempDir scratch;
   MakeReachable(scratch.path());
   if (chown(scratch.path().c_str(), uid, gid) != 0) throw std::runtime_error("chown failed");
+  // The built program may lie below a directory that only root may search
+  // (a checkout in /root): the user runs a copy of it from the scratch
+  // directory.
+  const std::string program = scratch.File("kelvrn");
+  std::filesystem::copy_file(ProgramPath(), program);
+  std::filesystem::permissions(
+      program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // Groups first: once the user ID is given up, they cannot be changed.
     if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
     setenv("TMPDIR", scratch.path().c_str(), 1);
+    UseProgramAt(program);
     _exit(body());
   }
   int status = 0;

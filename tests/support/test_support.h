@@ -154,8 +154,11 @@ ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& optio
 // that a test user reaches a scratch directory below a private one.
 void MakeReachable(const std::string& path);
 
-// The path of the built program.
+// The path of the built program, or of the copy that UseProgramAt names.
 const char* ProgramPath();
+
+// Makes ProgramPath the program at `path` from now on in this process.
+void UseProgramAt(const std::string& path);
 
 // The path of a file of the source tree, e.g. SourcePath("examples/gt.cnf").
 std::string SourcePath(const std::string& relative);
