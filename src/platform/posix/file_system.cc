@@ -330,7 +330,10 @@ bool IsTemporaryName(const std::string& name, const std::string& stem_name) {
 // Removes the temporaries beside the target that runs ended by a crash left
 // (a kill between the link and the rename, or while a named temporary was
 // written): those last changed long enough ago that no run of another node
-// can still be writing them. Nothing is raised: the new file is in place.
+// can still be writing them. It runs before the new file is made: a listing
+// of the directory right after the rename waits on the rename's own
+// changes (a tenth of a run on ext4). Nothing is raised: a leftover that
+// cannot be removed harms no run.
 void RemoveStaleTemporaries(const std::string& target) {
   const std::string directory = DirectoryOf(target);
   const std::string stem = TemporaryStem(target);
@@ -376,7 +379,6 @@ void CommitByRename(Replacement& replacement) {
   // The new file is in place and its bytes flushed: closing it can lose
   // nothing, and a refusal then is not a failure of the run.
   replacement.file = FileHandle();
-  RemoveStaleTemporaries(replacement.target_path);
 }
 
 void CommitInPlace(Replacement& replacement) {
@@ -513,6 +515,7 @@ Replacement BeginReplacement(const std::string& path) {
     // One file open at a time: the old one is closed before the new one is
     // made (and opened again should it have to be rewritten after all).
     old_file.Close(FileRequest::kOpenForWriting);
+    RemoveStaleTemporaries(replacement.target_path);  // what crashed runs left
     const int fd =
         CreateNewFile(replacement.target_path, replacement.temporary_path, replacement.signal_slot);
     if (fd >= 0) {
