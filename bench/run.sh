@@ -89,11 +89,17 @@ measure() {
   local name="$1" dir="$2" cat_goal="$3"
   local files="$dir/gtuser.bbs $dir/gt.cnf $dir/_user.ctl $dir/kelvrn.dat"
   echo "== bench: $name ($rounds rounds of $per_round runs)"
+  # The order of the three turns from round to round: the command that
+  # runs first in a round was measured about 5 per cent slower here.
+  local names=(kelvrn floor cat) commands=("$program $dir" "$floor $dir" "cat $files")
   for round in $(seq "$rounds"); do
+    local arguments=()
+    for i in 0 1 2; do
+      local at=$(((round + i) % 3))
+      arguments+=(--command-name "${names[$at]}" "${commands[$at]}")
+    done
     hyperfine -N --style none --warmup 10 --runs "$per_round" --export-json "$work/$name-$round.json" \
-      --command-name kelvrn "$program $dir" \
-      --command-name floor "$floor $dir" \
-      --command-name cat "cat $files"
+      "${arguments[@]}"
   done
   ratio_lines+=("$(python3 - "$name" "$cat_goal" "$work/$name"-*.json <<'PY'
 import json, statistics, sys
