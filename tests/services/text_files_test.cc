@@ -337,7 +337,8 @@ TEST_F(TextFiles, AccessRefused) {
 }
 
 TEST_F(TextFiles, NoFreeFileDescriptor) {
-  if (testing::kSanitizedBuild) GTEST_SKIP() << "the sanitizer runtime needs descriptors itself";
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors itself: runs in the default build";
   WriteFile(dir_.File("gt.cnf"), "x");
   WriteFile(dir_.File("kelvrn.dat"), "OLD\r\n");
   // A low limit, then every descriptor under it taken.

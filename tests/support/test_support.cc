@@ -13,23 +13,71 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "failure/failure.h"
+#include "platform/dos_names.h"
 #include "run/run_sequence.h"
 
 namespace kelvrn::testing {
 
-TempDir::TempDir() {
+namespace {
+
+// Why `parent` cannot hold the scratch host directories ("" when it can):
+// the program must be able to open every name below it as a DOS name, and
+// the tests' paths below it must stay well inside the file system's limits.
+std::string UnusableParent(const std::string& parent) {
+  if (parent.size() > kLongestScratchParent) {
+    return "is longer than " + std::to_string(kLongestScratchParent) + " bytes";
+  }
+  try {
+    platform::ParseDosName(Upper(parent) + "/KELVRN-TEST-1-1/GTUSER.BBS", "/");
+  } catch (const Failure&) {
+    return "holds a byte that DOS names refuse";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ScratchParent() {
+  // Read anew each time: a run as a test user sets TMPDIR to a directory
+  // of that user's own.
+  const char* base = std::getenv("TMPDIR");
+  std::string chosen = base != nullptr && *base != '\0' ? base : "/tmp";
+  chosen = std::filesystem::absolute(chosen).lexically_normal().string();
+  while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+  const std::string why = UnusableParent(chosen);
+  if (why.empty()) return chosen;
+  if (!UnusableParent("/tmp").empty()) {
+    throw std::runtime_error("no directory for scratch host directories: " + chosen + " " + why +
+                             ", and /tmp cannot be used either");
+  }
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "kelvrn tests: TMPDIR (%s) %s; scratch directories go to /tmp\n",
+                 chosen.c_str(), why.c_str());
+  }
+  return "/tmp";
+}
+
+std::string ShortScratchParent() {
+  std::string parent = ScratchParent();
+  return parent.size() <= kLongestSocketParent ? parent : "/tmp";
+}
+
+TempDir::TempDir(const std::string& parent) {
   // Names in lower case only: the program matches path parts without regard
   // to letter case, so two scratch dirs must never differ by case alone.
   static unsigned counter = 0;
-  const char* base = std::getenv("TMPDIR");
-  const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string candidate =
         parent + "/kelvrn-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -39,7 +87,8 @@ TempDir::TempDir() {
     }
     if (errno != EEXIST) break;
   }
-  throw std::runtime_error("cannot make a scratch directory");
+  throw std::runtime_error("cannot make a scratch directory in " + parent + ": " +
+                           std::strerror(errno));
 }
 
 TempDir::~TempDir() {
@@ -267,9 +316,11 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
 }
 
 std::string CannotRunAs(const std::string& user) {
-  if (geteuid() != 0) return "not run as root: cannot switch to the user " + user;
+  if (geteuid() != 0) {
+    return "not run as root: runs as " + user + " only when the tests run as root";
+  }
   if (getpwnam(user.c_str()) == nullptr) {
-    return "no user " + user + " here (.ci/run makes it)";
+    return "no user " + user + " here: run tests/make-test-users as root to make it";
   }
   return std::string();
 }

@@ -3,6 +3,7 @@
 #ifndef KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,11 +20,27 @@ inline constexpr bool kSanitizedBuild = true;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
-// when the object goes.
+// The directory that scratch directories are made in: $TMPDIR (or /tmp
+// when it is unset or empty), made absolute. When that is no name the
+// program can open as a DOS name (a comma, a semicolon, a control byte) or
+// longer than kLongestScratchParent (a run's report on a scratch directory
+// must fit on a screen of 25 rows), /tmp is used instead, and the tests say
+// so once on standard error.
+inline constexpr std::size_t kLongestScratchParent = 400;
+std::string ScratchParent();
+
+// A directory short enough to hold a socket of a scratch directory:
+// ScratchParent(), or /tmp when that is longer than kLongestSocketParent.
+inline constexpr std::size_t kLongestSocketParent = 64;
+std::string ShortScratchParent();
+
+// A fresh directory in ScratchParent(), removed with everything in it when
+// the object goes.
 class TempDir {
  public:
-  TempDir();
+  TempDir() : TempDir(ScratchParent()) {}
+  // A fresh directory in `parent`.
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -66,7 +66,8 @@ TEST(Glyphs, CodePage437Characters) {
   // The printable half against the C library's own code page 437.
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
   // (iconv_t)-1: no such converter.
-  if (reinterpret_cast<std::intptr_t>(to_utf32) == -1) GTEST_SKIP() << "no IBM437 converter";
+  if (reinterpret_cast<std::intptr_t>(to_utf32) == -1)
+    GTEST_SKIP() << "no IBM437 converter in the C library (Debian: libc6 ships it)";
   for (int b = 0x20; b < 0x100; ++b) {
     if (b == 0x7F) continue;  // a glyph on the screen, DEL to the converter
     char in = static_cast<char>(b);
@@ -417,6 +418,7 @@ bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 
 
 // A detached 80 x 25 pane on a tmux server of its own (its socket in a
 // scratch dir), running a shell script; the server goes with the object.
+// tmux and the pane run in the C.UTF-8 locale whatever the test's is.
 class TmuxPane {
  public:
   explicit TmuxPane(const std::string& script) {
@@ -471,11 +473,14 @@ class TmuxPane {
  private:
   std::string Tmux(const std::string& arguments) {
     // The server's socket lies in the scratch dir, so it goes with it.
-    return Shell("env -u TMUX LANG=C.UTF-8 tmux -S " + Quoted(dir_.File("socket")) + " -f " +
-                 Quoted(dir_.File("tmux.conf")) + " " + arguments + " 2>/dev/null");
+    return Shell("env -u TMUX LC_ALL=C.UTF-8 tmux -u -S " + Quoted(socket_dir_.File("socket")) +
+                 " -f " + Quoted(dir_.File("tmux.conf")) + " " + arguments + " 2>/dev/null");
   }
 
   TempDir dir_;
+  // The server's socket, in a directory short enough for a socket's name
+  // whatever TMPDIR is.
+  TempDir socket_dir_{kelvrn::testing::ShortScratchParent()};
 };
 
 // A host directory: JOHN SMITH online, WF 1, no user records, no hand-off
@@ -487,7 +492,7 @@ void MakeHost(const TempDir& host) {
 }
 
 std::string ProgramOn(const TempDir& host) {
-  return "env TERM=xterm-256color LANG=C.UTF-8 " + Quoted(kelvrn::testing::ProgramPath()) + " " +
+  return "env TERM=xterm-256color LC_ALL=C.UTF-8 " + Quoted(kelvrn::testing::ProgramPath()) + " " +
          Quoted(host.path());
 }
 
@@ -545,7 +550,7 @@ void ExpectTerminalUsable(TmuxPane& pane) {
 }
 
 TEST(InTmux, ReportFromTheTopOfAClearedPane) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir host;
   MakeHost(host);
   TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host));
@@ -563,7 +568,7 @@ TEST(InTmux, ReportFromTheTopOfAClearedPane) {
 }
 
 TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir host;
   MakeHost(host);
   // 30 lines leave the cursor on row 25, which then shows BOTTOM.
@@ -588,7 +593,7 @@ TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
 }
 
 TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir host;
   MakeHost(host);
   TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host) + "; seq 1 40");
@@ -602,7 +607,7 @@ TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
 }
 
 TEST(InTmux, KeysTypedAheadStayForTheShell) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir host;
   MakeHost(host);
   // Keys typed while the command before is still running belong to what
@@ -617,7 +622,7 @@ TEST(InTmux, KeysTypedAheadStayForTheShell) {
 }
 
 TEST(InTmux, CursorLeftFromAFullLineGoesToTheLastColumn) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir host;
   MakeHost(host);
   // The caller name fills the 80 columns of a row of its own, then 1Dh and
@@ -697,7 +702,7 @@ std::vector<std::vector<StyledCell>> ParseStyled(const std::string& capture) {
 }
 
 TEST(InTmux, FailureScreenColoursAndRows) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   // An empty environment and no command line: no home path (code 1). The
   // banner printed before it is cleared away.
   TmuxPane pane("seq 1 30; env -i TERM=xterm-256color LANG=C.UTF-8 " +

@@ -7,8 +7,14 @@ set -u
 program=$1
 shift
 scratch=$(mktemp -d)
-server=kelvrn-pane-$$
-trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT INT TERM
+# The tmux server's socket, in a directory of its own short enough for a
+# socket's name whatever TMPDIR is; tmux and the pane in the C.UTF-8 locale
+# whatever the caller's is.
+socket_parent=${TMPDIR:-/tmp}
+[ "${#socket_parent}" -le 64 ] || socket_parent=/tmp
+sockets=$(mktemp -d -p "$socket_parent")
+tmux() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -S "$sockets/socket" "$@"; }
+trap 'tmux kill-server 2>/dev/null; rm -rf "$scratch" "$sockets"' EXIT INT TERM
 
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 command=""
@@ -17,7 +23,7 @@ for word in "$@" "$program"; do command="$command $(quote "$word")"; done
 command="$command --gtest_output=xml:results.xml 2>$(quote "$scratch/errors")"
 command="$command; echo \$? >$(quote "$scratch/status")"
 
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -c "$scratch" "$command; sleep 600"
+tmux -f /dev/null new-session -d -x 80 -y 25 -c "$scratch" "$command; sleep 600"
 waited=0
 while [ ! -s "$scratch/status" ] && [ "$waited" -lt 1200 ]; do
   sleep 0.1
@@ -25,7 +31,7 @@ while [ ! -s "$scratch/status" ] && [ "$waited" -lt 1200 ]; do
 done
 if [ ! -s "$scratch/status" ]; then
   echo "the program did not end within two minutes; the pane:"
-  tmux -L "$server" capture-pane -p
+  tmux capture-pane -p
   exit 1
 fi
 status=$(cat "$scratch/status")
@@ -40,6 +46,6 @@ if [ "$status" != 0 ]; then
   [ -f "$scratch/results.xml" ] && sed -n '/<failure /,/<\/failure>/p' "$scratch/results.xml"
   cat "$scratch/errors"
   echo "the pane:"
-  tmux -L "$server" capture-pane -p
+  tmux capture-pane -p
 fi
 exit "$status"

@@ -154,7 +154,8 @@ TEST(Faults, AStandardOutputThatRefusesIsToldOnStandardError) {
 }
 
 TEST(Faults, NoFreeFileDescriptors) {
-  if (testing::kSanitizedBuild) GTEST_SKIP() << "the sanitizer runtime needs descriptors itself";
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors itself: runs in the default build";
   TempDir dir;
   MakeHost(dir.path(), "ANNA");
   const std::string home = Upper(dir.path());

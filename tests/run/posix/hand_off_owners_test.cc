@@ -89,7 +89,9 @@ class HandOffOwners : public ::testing::Test {
   void SetUp() override {
     KELVRN_SKIP_UNLESS_USER(kTestUser);
     KELVRN_SKIP_UNLESS_USER(kSecondTestUser);
-    if (getgrnam(kNodeGroup) == nullptr) GTEST_SKIP() << "no group " << kNodeGroup << " here";
+    if (getgrnam(kNodeGroup) == nullptr)
+      GTEST_SKIP() << "no group " << kNodeGroup
+                   << " here: run tests/make-test-users as root to make it";
     home_ = scratch_.File("bbs");
     std::filesystem::create_directory(home_);
     testing::MakeReachable(scratch_.path());

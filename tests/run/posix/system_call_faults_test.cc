@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/system_calls.h"
@@ -191,34 +193,31 @@ std::set<std::string> Entries(const std::string& dir) {
   return {names.begin(), names.end()};
 }
 
-// How many lines of the report are printed before the open of the file
-// that a failure screen's code line names (the three banner lines, then one
-// line after each file read), or 0 for a line that names no such file. The
-// hand-off file named there is the one opened for writing, after the whole
-// report.
-std::size_t LinesBeforeTheOpen(const std::string& code_line) {
-  const std::pair<const char*, std::size_t> files[] = {{"\\GTUSER.BBS\r\n", 4},
-                                                       {"\\GT.CNF\r\n", 5},
-                                                       {"\\_USER.CTL\r\n", 6},
-                                                       {"\\KELVRN.DAT\r\n", 11}};
-  for (const auto& [name, lines] : files) {
+// What a clean run prints before the open of the file that a failure
+// screen's code line names: everything before the report line that the
+// file's reading leads to (the banner and the home path line come before
+// the caller file), or the whole report for the hand-off file, which is
+// opened for writing after it. Found by the labels, since a long home path
+// wraps its lines. Nothing for a code line that names no such file.
+std::optional<std::string> PrintedBeforeTheOpen(const std::string& code_line,
+                                                const std::string& clean_output) {
+  const std::pair<const char*, const char*> files[] = {
+      {"\\GTUSER.BBS\r\n", "\r\n The Caller online is "},
+      {"\\GT.CNF\r\n", "\r\n The LANPATH is "},
+      {"\\_USER.CTL\r\n", "\r\n The Caller's RECORD NUMBER is "},
+      {"\\KELVRN.DAT\r\n", nullptr}};
+  for (const auto& [name, next_label] : files) {
     const std::string ending = name;
-    if (code_line.size() > ending.size() &&
-        code_line.compare(code_line.size() - ending.size(), ending.size(), ending) == 0) {
-      return lines;
+    if (code_line.size() <= ending.size() ||
+        code_line.compare(code_line.size() - ending.size(), ending.size(), ending) != 0) {
+      continue;
     }
+    if (next_label == nullptr) return clean_output;
+    const std::size_t at = clean_output.find(next_label);
+    if (at == std::string::npos) return std::nullopt;
+    return clean_output.substr(0, at + 2);
   }
-  return 0;
-}
-
-// The first `count` lines of the text, with their line ends.
-std::string FirstLines(const std::string& text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < count && at != std::string::npos; ++i) {
-    at = text.find("\r\n", at);
-    if (at != std::string::npos) at += 2;
-  }
-  return at == std::string::npos ? text : text.substr(0, at);
+  return std::nullopt;
 }
 
 // No temporary, nor any other file the host did not have, is left.
@@ -292,10 +291,10 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
         // A screen that names a file comes at the moment that file is
         // opened: after the lines that come before its open.
         if (!screen->code_line.empty()) {
-          const std::size_t lines_before = LinesBeforeTheOpen(screen->code_line);
-          ASSERT_NE(lines_before, 0u) << screen->code_line;
-          EXPECT_EQ(screen->printed_before, FirstLines(clean.output, lines_before))
-              << screen->code_line;
+          const std::optional<std::string> before =
+              PrintedBeforeTheOpen(screen->code_line, clean.output);
+          ASSERT_TRUE(before.has_value()) << screen->code_line;
+          EXPECT_EQ(screen->printed_before, *before) << screen->code_line;
         }
         EXPECT_EQ(hand_off, old_hand_off);
       }

@@ -58,13 +58,20 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
 
 }  // namespace
 
-TempDir::TempDir() {
-  // Names in lower case only, as on every platform (see the POSIX helper).
-  static unsigned counter = 0;
+std::string ScratchParent() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, base);
   if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary directory");
-  const std::filesystem::path parent(base);
+  return std::filesystem::path(base).string();
+}
+
+// Windows has no socket in a scratch directory that needs a short name.
+std::string ShortScratchParent() { return ScratchParent(); }
+
+TempDir::TempDir(const std::string& parent_name) {
+  // Names in lower case only, as on every platform (see the POSIX helper).
+  static unsigned counter = 0;
+  const std::filesystem::path parent(parent_name);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::filesystem::path candidate =
         parent /
