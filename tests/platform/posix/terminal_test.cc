@@ -443,6 +443,16 @@ class TmuxPane {
     return true;
   }
 
+  // Waits until a row of the pane holds `text`.
+  bool Shows(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Tmux("capture-pane -p -t kelvrn").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   // The 25 rows as a person sees them (trailing blanks dropped).
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
@@ -611,10 +621,15 @@ TEST(InTmux, KeysTypedAheadStayForTheShell) {
   TempDir host;
   MakeHost(host);
   // Keys typed while the command before is still running belong to what
-  // comes after the program: the cursor query must not read them away.
-  TmuxPane pane("sleep 1; " + ProgramOn(host) + "; read line; echo \"got:$line\"");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // comes after the program: the cursor query must not read them away. The
+  // script waits for a mark that the test makes once the terminal has
+  // echoed the keys, so they are in its input before the program starts.
+  const std::string mark = host.File("typed");
+  TmuxPane pane("while [ ! -e " + Quoted(mark) + " ]; do sleep 0.02; done; " + ProgramOn(host) +
+                "; read line; echo \"got:$line\"");
   pane.Type("TYPEAHEAD");
+  ASSERT_TRUE(pane.Shows("TYPEAHEAD"));
+  kelvrn::testing::WriteBytes(mark, "");
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   EXPECT_NE(std::find(rows.begin(), rows.end(), "got:TYPEAHEAD"), rows.end());
