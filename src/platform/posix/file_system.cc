@@ -54,7 +54,7 @@ constexpr std::size_t kLongestTemporaryStem = NAME_MAX - 8;
 constexpr int kNameAttempts = 100;
 
 // How often the old file is opened again when other runs keep replacing it
-// between the open and the look at it.
+// while it is opened and locked.
 constexpr int kMostReopens = 8;
 
 // The bounded wait for the lock of a file rewritten in place, in pauses
@@ -277,34 +277,35 @@ struct OldFile {
 // Opens the file that is to be replaced for writing, without losing a byte:
 // it must be a regular file that the user may write, and not a link (links
 // were resolved before). A missing file gives a handle that is not open.
-// A file with no link left has been replaced by another run between the
-// open and the look at it: the name is opened again, a few times at most.
 FileHandle OpenForRewriting(const std::string& path, OldFile& old) {
-  for (int attempt = 0;; ++attempt) {
-    const int fd =
-        posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-      if (errno == ENOENT) return FileHandle();
-      RaiseFileError(errno, FileRequest::kOpenForWriting);
-    }
-    FileHandle file(fd);
-    if (posix::SysFstat(fd, &old.info) != 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
-    if (!S_ISREG(old.info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
-    if (old.info.st_nlink > 0) {
-      old.exists = true;
-      return file;
-    }
-    if (attempt == kMostReopens) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
-  }
-}
-
-// Whether the open file still has a name: no other run has replaced it.
-bool StillLinked(const FileHandle& file) {
-  struct stat info {};
-  if (posix::SysFstat(NativeOf(file), &info) != 0) {
+  const int fd =
+      posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileHandle();
     RaiseFileError(errno, FileRequest::kOpenForWriting);
   }
-  return info.st_nlink > 0;
+  FileHandle file(fd);
+  if (posix::SysFstat(fd, &old.info) != 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
+  if (!S_ISREG(old.info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
+  old.exists = true;
+  return file;
+}
+
+// Whether the open file is still the one under the name `path`: no other
+// run has replaced it meanwhile. A file with no link left, or another file
+// under the name, is no longer the file to rewrite.
+bool StillAtItsName(const FileHandle& file, const std::string& path) {
+  struct stat open_file {};
+  struct stat named {};
+  if (posix::SysFstat(NativeOf(file), &open_file) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  if (posix::SysLstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  return open_file.st_nlink > 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
 }
 
 // Takes the exclusive lock of a file that is rewritten in place, so that
@@ -689,11 +690,12 @@ Replacement BeginReplacement(const std::string& path) {
       if (!again.exists) RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
     }
     // The directory takes no new entry, or a new file would lose something
-    // of the old one: the old file itself is rewritten at the commit, under
-    // its lock. A file that another run replaced while this one waited is
-    // no longer the one to rewrite: the name is looked at again.
+    // of the old one (or it has no link left: another run has just replaced
+    // it): the old file itself is rewritten at the commit, under its lock.
+    // A file that another run replaced meanwhile is no longer the one to
+    // rewrite: the name is opened again.
     LockForRewriting(old_file);
-    if (StillLinked(old_file)) {
+    if (StillAtItsName(old_file, replacement.target_path)) {
       replacement.way = ReplacementWay::kInPlace;
       replacement.file = std::move(old_file);
       return replacement;
