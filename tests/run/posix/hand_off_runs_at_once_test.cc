@@ -22,8 +22,6 @@
 #include "platform/posix/system_calls.h"
 #include "support/test_support.h"
 
-extern char** environ;
-
 namespace kelvrn {
 namespace {
 

@@ -21,7 +21,7 @@ long long in_use = 0;
 
 // Refuses the allocation of kLargeBlock bytes or more that has this many
 // before it (-1: none); counts them.
-constexpr std::size_t kLargeBlock = 16 * 1024;
+constexpr std::size_t kLargeBlock = std::size_t{16} * 1024;
 long long refused_large = -1;
 long long large_seen = 0;
 

@@ -36,6 +36,17 @@ void Own(const std::string& path, const std::string& user, unsigned mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
+// The host's files and an old hand-off file in `dir`, owned by `user`.
+void MakeHostFiles(const std::string& dir, const std::string& user, unsigned mode) {
+  WriteBytes(dir + "/gtuser.bbs", kCallerLine);
+  WriteBytes(dir + "/gt.cnf", "WF 1\r\n");
+  WriteBytes(dir + "/_user.ctl", UserRecord("ANNA SMITH"));
+  WriteBytes(dir + "/kelvrn.dat", kOldHandOff);
+  for (const char* file : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
+    Own(dir + "/" + file, user, mode);
+  }
+}
+
 // Who a link belongs to.
 enum class LinkOwner { kRunner, kDirectoryOwner, kAnotherUser };
 
@@ -83,13 +94,7 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
     const std::string door = scratch.File("door");  // the runner's own directory
     std::filesystem::create_directory(home);
     std::filesystem::create_directory(door);
-    WriteBytes(home + "/gtuser.bbs", kCallerLine);
-    WriteBytes(home + "/gt.cnf", "WF 1\r\n");
-    WriteBytes(home + "/_user.ctl", UserRecord("ANNA SMITH"));
-    WriteBytes(home + "/kelvrn.dat", kOldHandOff);
-    for (const char* file : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-      Own(home + "/" + file, kHomeOwner, 0666);
-    }
+    MakeHostFiles(home, kHomeOwner, 0666);
     // What the link names: a file of the runner's with what the host file
     // holds, or nothing.
     const std::string target = door + "/" + c.name;
@@ -154,13 +159,7 @@ TEST(PlantedLinks, ALinkOnTheHomePathItself) {
     const std::string pub = scratch.File("pub");
     std::filesystem::create_directory(board);
     std::filesystem::create_directory(pub);
-    WriteBytes(board + "/gtuser.bbs", kCallerLine);
-    WriteBytes(board + "/gt.cnf", "WF 1\r\n");
-    WriteBytes(board + "/_user.ctl", UserRecord("ANNA SMITH"));
-    WriteBytes(board + "/kelvrn.dat", kOldHandOff);
-    for (const char* file : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-      Own(board + "/" + file, kTestUser, 0644);
-    }
+    MakeHostFiles(board, kTestUser, 0644);
     Own(board, kTestUser, 0755);
     Own(pub, "", 0777);
     const std::string home = pub + "/bbs";
