@@ -7,7 +7,11 @@
 // Files are opened so that no program started later inherits them. Files
 // for reading are accepted only when they prove to be regular files, so
 // that a FIFO, a terminal or a directory in place of a host file cannot hang
-// the run or be read as one. No byte range is ever locked.
+// the run or be read as one. Symbolic links on the way to a file are
+// followed only when they belong to the user or to the owner of the
+// directory that holds them (POSIX; see OpenRegularFile). No file is locked
+// for reading; on POSIX a file rewritten in place is locked while it is
+// rewritten (see ReplacementWay::kInPlace).
 //
 // A file written anew replaces the old one in one of two ways (see
 // BeginReplacement): by a rename, when that loses nothing of the old file,
@@ -107,8 +111,14 @@ enum class MissingFile { kFail, kCreate };
 
 // Opens an existing regular file for reading. With MissingFile::kCreate, a
 // missing file is first created empty (read and write for everyone, less
-// the user's mask), in one step with the open. A file that is not a regular
-// file is refused with path or file access error, and nothing is left open.
+// the user's mask), in one step with the open; on POSIX never where a
+// symbolic link points: a link to nothing fails as a missing directory
+// does. A file
+// that is not a regular file is refused with path or file access error, and
+// nothing is left open. On POSIX a symbolic link on the way (in any part of
+// `path`) is followed only when it belongs to the user or to the owner of
+// the directory that holds it; any other is refused with path or file
+// access error, as the kernel refuses such a link in a sticky directory.
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request);
 
 // At most `size` bytes of the file from the handle's position on, in one
@@ -133,7 +143,12 @@ enum class ReplacementWay {
   // file or the whole new one, never a part.
   kRename,
   // The old file itself is rewritten at the commit: the new bytes from its
-  // start in one write, the file cut to their length, flushed.
+  // start in one write, the file cut to their length, flushed. On POSIX the
+  // file is locked (flock, exclusive) from BeginReplacement to the end of
+  // the commit, so that runs at once rewrite it one after the other;
+  // SIGTERM and SIGHUP wait from the write to the cut; a write refused part
+  // way leaves the file cut at what was written. Readers take no lock: one
+  // that reads during the commit may see new bytes over old ones.
   kInPlace,
 };
 
@@ -158,16 +173,20 @@ struct Replacement {
 };
 
 // Prepares to replace the file `path`, or to create it. `path` is followed
-// through symbolic links to the file they finally name. An existing file
-// must be a regular file that the user may write (path or file access
-// error, or permission denied on a read-only file system, otherwise).
+// through symbolic links to the file they finally name, under the rule of
+// OpenRegularFile; on POSIX a link to nothing is path not found (nothing is
+// created where it points). An existing file must be a regular file that the user
+// may write (path or file access error, or permission denied on a read-only
+// file system, otherwise).
 //
 // The way is kRename when the directory takes a new entry, the old file has
 // one link only, and the new file can be given the old one's owner, group
 // and permission bits; otherwise kInPlace (the old file is opened for
-// writing without losing a byte). A new file gets read and write for
-// everyone less the user's mask. A missing directory is path not found; a
-// refusal maps as for a writing open.
+// writing without losing a byte, and locked: a lock that another run holds
+// past a bounded wait is permission denied). An old file that another run
+// replaces meanwhile (no link left) is looked at again under its name. A
+// new file gets read and write for everyone less the user's mask. A missing
+// directory is path not found; a refusal maps as for a writing open.
 Replacement BeginReplacement(const std::string& path);
 
 // Appends bytes to the new contents. A refusal (no space, the file-size

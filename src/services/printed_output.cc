@@ -1,6 +1,8 @@
 #include "services/printed_output.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "platform/terminal.h"
@@ -20,6 +22,26 @@ bool console_ended = false;
 // gone): the refusal was told on standard error, and nothing more is
 // written there.
 bool output_refused = false;
+
+// The console as it stood before the print statement under way put its
+// first item on it; empty between statements.
+std::optional<ConsoleState> statement_start;
+
+// Puts part of the statement under way on the console, so that the
+// statement reaches the output whole or not at all: when memory runs out
+// while the console holds it, the console goes back to where it stood
+// before the statement began, and the failure goes on.
+template <typename Put>
+void PutOnConsole(Put put) {
+  if (!statement_start) statement_start.emplace(console);
+  try {
+    put();
+  } catch (const std::bad_alloc&) {
+    console = std::move(*statement_start);
+    statement_start.reset();
+    throw;
+  }
+}
 
 // Tells a refusal of standard output once, on standard error: the screen is
 // lost, and this line is all that says so.
@@ -83,6 +105,7 @@ void Flush() {
 }  // namespace
 
 void StartConsole() {
+  statement_start.reset();
   routed_channel = 0;
   console_ended = false;
   output_refused = false;
@@ -145,7 +168,7 @@ void PrintText(const Text& text) {
     }
     return;
   }
-  PutConsoleItem(console, text);
+  PutOnConsole([&] { PutConsoleItem(console, text); });
 }
 
 void PrintLine(const Text& text) {
@@ -156,8 +179,11 @@ void PrintLine(const Text& text) {
     WriteBytes(channel, "\r\n");
     return;
   }
-  PutConsoleItem(console, text);
-  PutConsoleLineEnd(console);
+  PutOnConsole([&] {
+    PutConsoleItem(console, text);
+    PutConsoleLineEnd(console);
+  });
+  statement_start.reset();
   // Each line goes out as it is printed, before the next file operation: a
   // log or a pipe shows the line as the run reaches it, and a run killed
   // later still leaves it there.

@@ -2,6 +2,10 @@
 // PrintText, PrintLine and PrintIntegerLine. A statement prints to the
 // console unless SelectOutput (text files) routed it to a file channel; its
 // line end, or a Failure that cuts it short, sends it back to the console.
+// On the console a statement reaches the output whole or not at all: when
+// memory runs out while the console takes it in, the console goes back to
+// where it stood before the statement began and std::bad_alloc goes on, so
+// that the failure screen follows the lines printed whole.
 //
 // The console side also holds the operations of the failure screen:
 // SetTextColour, ClearScreen and SoundBell.

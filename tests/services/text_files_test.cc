@@ -453,12 +453,14 @@ TEST_F(TextFiles, WriteKeepsTheNameThePermissionsAndTheLinks) {
   EXPECT_EQ(ReadBytes(dir_.File("real/target.dat")), "VIA LINK\r\n");
   EXPECT_EQ(testing::DirectoryEntries(dir_.File("real")), std::vector<std::string>{"target.dat"});
 
-  // A link to a file not yet there creates it; one into a missing directory
-  // is path not found.
+  // Nothing is created where a link points and nothing is: a link to a
+  // file not yet there, or into a missing directory, is path not found.
   std::filesystem::create_symlink("real/later.dat", dir_.File("later.dat"));
-  OpenFile(DosName(dir_, "later.dat"), 1, kDefaultRecordLength, OpenMode::kWrite);
-  CloseFile(1);
-  EXPECT_EQ(ReadBytes(dir_.File("real/later.dat")), "");
+  EXPECT_EQ(KindOf([&] {
+              OpenFile(DosName(dir_, "later.dat"), 1, kDefaultRecordLength, OpenMode::kWrite);
+            }),
+            "path not found");
+  EXPECT_FALSE(testing::Exists(dir_.File("real/later.dat")));
   std::filesystem::create_symlink("gone/x.dat", dir_.File("dangling.dat"));
   EXPECT_EQ(KindOf([&] {
               OpenFile(DosName(dir_, "dangling.dat"), 1, kDefaultRecordLength, OpenMode::kWrite);

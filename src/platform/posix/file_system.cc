@@ -9,16 +9,23 @@
 // before they end the run; what a crash leaves (a kill between the link and
 // the rename, or while a named temporary is written) the next run beside it
 // removes once it is old enough to belong to no run still under way.
+//
+// A rewrite in place holds the file's flock lock from the open to the end
+// of the commit. Symbolic links are resolved here, part by part (lstat,
+// readlink), and the file is then opened with O_NOFOLLOW, so that the
+// kernel's own guard of links in sticky directories is kept by the walk.
 #include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +52,15 @@ constexpr int kMostLinkHops = 40;
 // within NAME_MAX, + "." + six random characters.
 constexpr std::size_t kLongestTemporaryStem = NAME_MAX - 8;
 constexpr int kNameAttempts = 100;
+
+// How often the old file is opened again when other runs keep replacing it
+// while it is opened and locked.
+constexpr int kMostReopens = 8;
+
+// The bounded wait for the lock of a file rewritten in place, in pauses
+// that grow from 1 ms to kLongestLockPause.
+constexpr int kLockWaitMilliseconds = 10000;
+constexpr int kLongestLockPause = 16;
 
 // A temporary unchanged for this long belongs to no run that is still
 // under way (a run writes its few lines in well under a second).
@@ -118,34 +134,94 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file that `path` finally names once its symbolic links are followed;
-// the path itself when it names no link or nothing at all.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (posix::SysLstat(current.c_str(), &info) != 0) {
-      if (errno == ENOENT) return current;
-      RaiseFileError(errno, FileRequest::kOpenForWriting);
-    }
-    if (!S_ISLNK(info.st_mode)) return current;
-    if (hops == kMostLinkHops) RaiseFileError(ELOOP, FileRequest::kOpenForWriting);
-    char target[PATH_MAX];
-    const ssize_t length = posix::SysReadlink(current.c_str(), target, sizeof(target) - 1);
-    if (length < 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
-    if (static_cast<std::size_t>(length) >= sizeof(target) - 1 || length == 0) {
-      RaiseFileError(ENAMETOOLONG, FileRequest::kOpenForWriting);
-    }
-    const std::string link(target, static_cast<std::size_t>(length));
-    if (link[0] == '/') {
-      current = link;
-    } else {
-      std::string next = DirectoryOf(current);
-      next += '/';
-      next += link;
-      current = std::move(next);
-    }
+// A path with its symbolic links resolved: every part a directory or the
+// file itself, none a link.
+struct ResolvedPath {
+  std::string path;
+  bool last_part_linked = false;  // the file's own name came from a link
+};
+
+// Appends the parts of `text` (between slashes, empty ones dropped) to
+// `parts` in reverse order, so that the first part is taken next.
+void PushPartsReversed(const std::string& text, std::vector<std::string>& parts) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '/') continue;
+    if (i > start) found.push_back(text.substr(start, i - start));
+    start = i + 1;
   }
+  parts.insert(parts.end(), found.rbegin(), found.rend());
+}
+
+// The owner of the directory `path`, or of the root when its name is empty.
+uid_t DirectoryOwner(const std::string& path, FileRequest request) {
+  struct stat info {};
+  if (posix::SysLstat(path.empty() ? "/" : path.c_str(), &info) != 0) {
+    RaiseFileError(errno, request);
+  }
+  return info.st_uid;
+}
+
+// Follows `path` part by part from the root, as the kernel would, except
+// that a symbolic link is followed only when it belongs to this user or to
+// the owner of the directory that holds it (the rule the kernel keeps in
+// sticky directories, kept here in every directory, since the run follows
+// the links itself): a link that another user has planted in a directory
+// he may write is refused with EACCES. A part that is missing ends the walk;
+// the parts from there on are joined as they are, for the open to meet.
+ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
+  std::vector<std::string> pending;
+  PushPartsReversed(path[0] == '/' ? path : CurrentDirectory() + "/" + path, pending);
+  ResolvedPath resolved;
+  uid_t directory_owner = DirectoryOwner("", request);
+  int hops = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      resolved.path.resize(resolved.path.empty() ? 0 : resolved.path.rfind('/'));
+      directory_owner = DirectoryOwner(resolved.path, request);
+      continue;
+    }
+    const std::string candidate = resolved.path + "/" + part;
+    struct stat info {};
+    if (posix::SysLstat(candidate.c_str(), &info) != 0) {
+      if (errno != ENOENT) RaiseFileError(errno, request);
+      resolved.path = candidate;
+      while (!pending.empty()) {
+        resolved.path += "/" + pending.back();
+        pending.pop_back();
+      }
+      return resolved;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      resolved.path = candidate;
+      directory_owner = info.st_uid;
+      continue;
+    }
+    if (info.st_uid != geteuid() && info.st_uid != directory_owner) {
+      RaiseFileError(EACCES, request);
+    }
+    if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request);
+    char target[PATH_MAX];
+    const ssize_t length = posix::SysReadlink(candidate.c_str(), target, sizeof(target) - 1);
+    if (length < 0) RaiseFileError(errno, request);
+    if (static_cast<std::size_t>(length) >= sizeof(target) - 1 || length == 0) {
+      RaiseFileError(ENAMETOOLONG, request);
+    }
+    const bool last = pending.empty();
+    const std::string link(target, static_cast<std::size_t>(length));
+    PushPartsReversed(link, pending);
+    if (link[0] == '/') {
+      resolved.path.clear();
+      directory_owner = DirectoryOwner("", request);
+    }
+    if (last) resolved.last_part_linked = true;
+  }
+  if (resolved.path.empty()) resolved.path = "/";
+  return resolved;
 }
 
 mode_t CurrentUmask() {
@@ -199,10 +275,11 @@ struct OldFile {
 };
 
 // Opens the file that is to be replaced for writing, without losing a byte:
-// it must be a regular file that the user may write. A missing file gives a
-// handle that is not open.
+// it must be a regular file that the user may write, and not a link (links
+// were resolved before). A missing file gives a handle that is not open.
 FileHandle OpenForRewriting(const std::string& path, OldFile& old) {
-  const int fd = posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return FileHandle();
     RaiseFileError(errno, FileRequest::kOpenForWriting);
@@ -212,6 +289,41 @@ FileHandle OpenForRewriting(const std::string& path, OldFile& old) {
   if (!S_ISREG(old.info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
   old.exists = true;
   return file;
+}
+
+// Whether the open file is still the one under the name `path`: no other
+// run has replaced it meanwhile. A file with no link left, or another file
+// under the name, is no longer the file to rewrite.
+bool StillAtItsName(const FileHandle& file, const std::string& path) {
+  struct stat open_file {};
+  struct stat named {};
+  if (posix::SysFstat(NativeOf(file), &open_file) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  if (posix::SysLstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  return open_file.st_nlink > 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// Takes the exclusive lock of a file that is rewritten in place, so that
+// runs at once rewrite it one after the other. Another run holds it for a
+// few writes only; one that holds it longer than the bounded wait makes
+// this open fail (permission denied, a lock held by another program). A
+// file system that keeps no locks is rewritten without one.
+void LockForRewriting(const FileHandle& file) {
+  int waited = 0;
+  for (int pause = 1;; pause = std::min(pause * 2, kLongestLockPause)) {
+    if (posix::SysFlock(NativeOf(file), LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
+    if (errno != EWOULDBLOCK) RaiseFileError(errno, FileRequest::kOpenForWriting);
+    if (waited >= kLockWaitMilliseconds) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
+    // A pause of its own: a refusal only cuts it short.
+    posix::SysPoll(nullptr, 0, pause);
+    waited += pause;
+  }
 }
 
 // A rename would lose nothing of the old file: it has no other link, and
@@ -264,12 +376,12 @@ void RemoveTemporary(Replacement& replacement) noexcept {
 }
 
 // Writes all `size` bytes at the file's position, or at `position` when it
-// is not negative. A write that the system cuts short and then refuses (no
-// space, the file-size limit) raises disk full; nothing is retried after a
-// refusal.
-void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
-              off_t position) {
-  std::size_t done = 0;
+// is not negative; `done` counts the bytes written. A write that the system
+// cuts short and then refuses (no space, the file-size limit) raises disk
+// full; nothing is retried after a refusal.
+void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size, off_t position,
+              std::size_t& done) {
+  done = 0;
   while (done < size) {
     const ssize_t put = position < 0 ? posix::SysWrite(NativeOf(file), bytes + done, size - done)
                                      : posix::SysPwrite(NativeOf(file), bytes + done, size - done,
@@ -355,6 +467,37 @@ void RemoveStaleTemporaries(const std::string& target) {
   for (const std::string& path : stale) posix::SysUnlink(path.c_str());
 }
 
+// Makes the new file beside the target, with the old file's owner, group
+// and permission bits. False, with nothing left behind, when the new file
+// cannot be had or cannot keep the owner (the old one is then rewritten in
+// place); a refusal that rewriting would meet too is raised.
+bool BeginNewFile(Replacement& replacement, const OldFile& old) {
+  RemoveStaleTemporaries(replacement.target_path);  // what crashed runs left
+  const int fd =
+      CreateNewFile(replacement.target_path, replacement.temporary_path, replacement.signal_slot);
+  if (fd < 0) {
+    // No old file to rewrite, or a refusal that rewriting would meet too.
+    if (!old.exists || (errno != EACCES && errno != EPERM)) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting);
+    }
+    return false;
+  }
+  replacement.file = FileHandle(fd);
+  if (old.exists && (old.info.st_uid != geteuid() || old.info.st_gid != getegid()) &&
+      posix::SysFchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
+    if (errno != EPERM) RaiseFileError(errno, FileRequest::kOpenForWriting);
+    // The file system will not have it: rewrite in place.
+    RemoveTemporary(replacement);
+    replacement.file = FileHandle();
+    return false;
+  }
+  if (posix::SysFchmod(fd, static_cast<mode_t>(replacement.permission_bits)) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting);
+  }
+  replacement.way = ReplacementWay::kRename;
+  return true;
+}
+
 void CommitByRename(Replacement& replacement) {
   // The bytes reach the disk before the new name does, so that a crash
   // leaves the old file or the whole new one. The directory is not
@@ -381,11 +524,27 @@ void CommitByRename(Replacement& replacement) {
   replacement.file = FileHandle();
 }
 
+// Rewrites the locked old file: the new bytes from its start, then the cut
+// at their end. SIGTERM and SIGHUP wait from the write to the cut, so that
+// no run ends with new lines over the old file's tail; a write refused part
+// way cuts the file at what was written, so that it holds the first of the
+// new bytes and none of the old ones after them.
 void CommitInPlace(Replacement& replacement) {
   const std::string& bytes = replacement.pending;
-  WriteAll(replacement.file, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
-  if (posix::SysFtruncate(NativeOf(replacement.file), static_cast<off_t>(bytes.size())) != 0) {
-    RaiseFileError(errno, FileRequest::kWrite);
+  const int fd = NativeOf(replacement.file);
+  {
+    const EndSignalsHeld held;
+    std::size_t done = 0;
+    try {
+      WriteAll(replacement.file, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+               0, done);
+    } catch (const Failure&) {
+      if (done > 0) posix::SysFtruncate(fd, static_cast<off_t>(done));
+      throw;
+    }
+    if (posix::SysFtruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+      RaiseFileError(errno, FileRequest::kWrite);
+    }
   }
   FlushData(replacement.file);
   replacement.file.Close(FileRequest::kClose);
@@ -460,9 +619,13 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                    (missing == MissingFile::kCreate ? O_CREAT : 0);
-  const int fd = posix::SysOpen(path.c_str(), flags, 0666);
+  const ResolvedPath resolved = ResolveLinks(path, request);
+  // A missing file is created only under its own name, never where a link
+  // points.
+  const bool create = missing == MissingFile::kCreate && !resolved.last_part_linked;
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+  const int fd = posix::SysOpen(resolved.path.c_str(), flags, 0666);
   if (fd < 0) RaiseFileError(errno, request);
   FileHandle file(fd);
   struct stat info {};
@@ -505,54 +668,46 @@ std::int64_t FileSize(const FileHandle& file) {
 
 Replacement BeginReplacement(const std::string& path) {
   Replacement replacement;
-  replacement.target_path = FollowLinks(path);
-  OldFile old;
-  FileHandle old_file = OpenForRewriting(replacement.target_path, old);
-  // The permission bits only: set-user-ID and the like do not carry over.
-  replacement.permission_bits = old.exists ? (old.info.st_mode & 0777) : (0666 & ~CurrentUmask());
-
-  if (RenameKeepsTheOldFile(old)) {
-    // One file open at a time: the old one is closed before the new one is
-    // made (and opened again should it have to be rewritten after all).
-    old_file.Close(FileRequest::kOpenForWriting);
-    RemoveStaleTemporaries(replacement.target_path);  // what crashed runs left
-    const int fd =
-        CreateNewFile(replacement.target_path, replacement.temporary_path, replacement.signal_slot);
-    if (fd >= 0) {
-      replacement.file = FileHandle(fd);
-      bool keeps = true;
-      if (old.exists && (old.info.st_uid != geteuid() || old.info.st_gid != getegid()) &&
-          posix::SysFchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
-        if (errno != EPERM) RaiseFileError(errno, FileRequest::kOpenForWriting);
-        keeps = false;  // the file system will not have it: rewrite in place
-      }
-      if (keeps) {
-        if (posix::SysFchmod(fd, static_cast<mode_t>(replacement.permission_bits)) != 0) {
-          RaiseFileError(errno, FileRequest::kOpenForWriting);
-        }
-        replacement.way = ReplacementWay::kRename;
-        return replacement;
-      }
-      RemoveTemporary(replacement);
-      replacement.file = FileHandle();
-    } else if (!old.exists || (errno != EACCES && errno != EPERM)) {
-      // No old file to rewrite, or a refusal that rewriting would meet too.
-      RaiseFileError(errno, FileRequest::kOpenForWriting);
+  const ResolvedPath resolved = ResolveLinks(path, FileRequest::kOpenForWriting);
+  replacement.target_path = resolved.path;
+  for (int attempt = 0;; ++attempt) {
+    OldFile old;
+    FileHandle old_file = OpenForRewriting(replacement.target_path, old);
+    // Nothing is created where a link points and nothing is.
+    if (!old.exists && resolved.last_part_linked) {
+      RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
     }
-    OldFile again;
-    old_file = OpenForRewriting(replacement.target_path, again);
-    if (!again.exists) RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
+    // The permission bits only: set-user-ID and the like do not carry over.
+    replacement.permission_bits = old.exists ? (old.info.st_mode & 0777) : (0666 & ~CurrentUmask());
+
+    if (RenameKeepsTheOldFile(old)) {
+      // One file open at a time: the old one is closed before the new one
+      // is made (and opened again should it have to be rewritten after all).
+      old_file.Close(FileRequest::kOpenForWriting);
+      if (BeginNewFile(replacement, old)) return replacement;
+      OldFile again;
+      old_file = OpenForRewriting(replacement.target_path, again);
+      if (!again.exists) RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
+    }
+    // The directory takes no new entry, or a new file would lose something
+    // of the old one (or it has no link left: another run has just replaced
+    // it): the old file itself is rewritten at the commit, under its lock.
+    // A file that another run replaced meanwhile is no longer the one to
+    // rewrite: the name is opened again.
+    LockForRewriting(old_file);
+    if (StillAtItsName(old_file, replacement.target_path)) {
+      replacement.way = ReplacementWay::kInPlace;
+      replacement.file = std::move(old_file);
+      return replacement;
+    }
+    if (attempt == kMostReopens) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
   }
-  // The directory takes no new entry, or a new file would lose something
-  // of the old one: the old file itself is rewritten at the commit.
-  replacement.way = ReplacementWay::kInPlace;
-  replacement.file = std::move(old_file);
-  return replacement;
 }
 
 void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size) {
   if (replacement.way == ReplacementWay::kRename) {
-    WriteAll(replacement.file, bytes, size, -1);
+    std::size_t done = 0;
+    WriteAll(replacement.file, bytes, size, -1, done);
     return;
   }
   try {

@@ -1,6 +1,7 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -24,17 +25,17 @@ constexpr SystemCallTable kRealCalls = {
     RealOpen,  RealOpenAt, close,     read,      pread,   write,    pwrite,    fstat,
     lstat,     RealFcntl,  ftruncate, fdatasync, fchmod,  fchown,   linkat,    rename,
     unlink,    readlink,   getcwd,    opendir,   readdir, closedir, RealIoctl, isatty,
-    tcgetattr, tcsetattr,  tcgetpgrp, poll,      nullptr,
+    tcgetattr, tcsetattr,  tcgetpgrp, poll,      flock,   nullptr,
 };
 
 SystemCallTable table = kRealCalls;
 long calls_made = 0;
 
 constexpr const char* kNames[] = {
-    "open",     "openat", "close",  "read",      "pread",     "write",     "pwrite",
-    "fstat",    "lstat",  "fcntl",  "ftruncate", "fdatasync", "fchmod",    "fchown",
-    "linkat",   "rename", "unlink", "readlink",  "getcwd",    "opendir",   "readdir",
-    "closedir", "ioctl",  "isatty", "tcgetattr", "tcsetattr", "tcgetpgrp", "poll",
+    "open",      "openat",    "close",     "read",      "pread",   "write",    "pwrite", "fstat",
+    "lstat",     "fcntl",     "ftruncate", "fdatasync", "fchmod",  "fchown",   "linkat", "rename",
+    "unlink",    "readlink",  "getcwd",    "opendir",   "readdir", "closedir", "ioctl",  "isatty",
+    "tcgetattr", "tcsetattr", "tcgetpgrp", "poll",      "flock",
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<std::size_t>(SystemCall::kCount));
 
@@ -207,6 +208,11 @@ int SysPoll(pollfd* fds, nfds_t count, int milliseconds) {
   // Retried with the same timeout: the caller keeps its own deadline.
   return RetryInterrupted(
       [&] { return FailedByHook(SystemCall::kPoll) ? -1 : table.poll(fds, count, milliseconds); });
+}
+
+int SysFlock(int fd, int operation) {
+  return RetryInterrupted(
+      [&] { return FailedByHook(SystemCall::kFlock) ? -1 : table.flock(fd, operation); });
 }
 
 }  // namespace kelvrn::platform::posix

@@ -54,6 +54,7 @@ enum class SystemCall {
   kTcsetattr,
   kTcgetpgrp,
   kPoll,
+  kFlock,
   kCount,
 };
 
@@ -89,6 +90,7 @@ struct SystemCallTable {
   int (*tcsetattr)(int fd, int when, const termios* mode);
   pid_t (*tcgetpgrp)(int fd);
   int (*poll)(pollfd* fds, nfds_t count, int milliseconds);
+  int (*flock)(int fd, int operation);
 
   // Asked before every call with the call and how many calls came before it
   // in the process; 0 lets the call run, an error number fails it with that
@@ -146,6 +148,7 @@ int SysTcgetattr(int fd, termios* mode);
 int SysTcsetattr(int fd, int when, const termios* mode);
 pid_t SysTcgetpgrp(int fd);
 int SysPoll(pollfd* fds, nfds_t count, int milliseconds);
+int SysFlock(int fd, int operation);
 
 }  // namespace kelvrn::platform::posix
 

@@ -2,12 +2,17 @@
 // table row by row, and calls failed or cut short inside this process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
@@ -233,6 +239,359 @@ TEST_F(PosixFileSystem, AnAnonymousFileHasNoNameUntilItIsComplete) {
   EXPECT_EQ(KindOf([&] { CommitReplacement(replacement); }), "device I/O error");
   EXPECT_EQ(testing::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+// The old file of the tests that rewrite in place: longer than any new
+// contents, and with a second hard link, so that a rename would lose it.
+constexpr char kLongOldFile[] =
+    "OLD CALLER WITH A LONG NAME\r\n 1 \r\n/srv/a/long/data/path\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
+    "\r\n";
+constexpr char kNewLines[] = "ANNA JONES\r\n 2 \r\n/bbs\r\n";
+
+class InPlace : public PosixFileSystem {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("kelvrn.dat");
+    testing::WriteBytes(path_, kLongOldFile);
+    ASSERT_EQ(link(path_.c_str(), dir_.File("second").c_str()), 0);
+  }
+  std::string path_;
+};
+
+TEST_F(InPlace, TheOldFileIsCutAtTheNewLines) {
+  struct stat before {};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  Replacement replacement = BeginReplacement(path_);
+  EXPECT_EQ(replacement.way, ReplacementWay::kInPlace);
+  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
+                   std::strlen(kNewLines));
+  CommitReplacement(replacement);
+  EXPECT_EQ(testing::ReadBytes(path_), kNewLines);
+  EXPECT_EQ(testing::ReadBytes(dir_.File("second")), kNewLines);
+  struct stat after {};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// How many bytes the first write takes before the next one is refused
+// with EFBIG (the file-size limit), and what the file then holds.
+std::size_t first_write_takes = 0;
+ssize_t WriteThenLimit(int fd, const void* bytes, size_t size, off_t position) {
+  static int calls = 0;
+  if (position == 0) calls = 0;
+  if (calls++ > 0 || first_write_takes == 0) {
+    errno = EFBIG;
+    return -1;
+  }
+  return pwrite(fd, bytes, std::min(size, first_write_takes), position);
+}
+
+TEST_F(InPlace, AWriteRefusedPartWayLeavesOnlyWhatWasWritten) {
+  struct Case {
+    std::size_t takes;
+    std::string left;
+  };
+  const Case cases[] = {
+      {5, std::string(kNewLines, 5)},  // "ANNA " and no old byte after it
+      {20, std::string(kNewLines, 20)},
+      {0, kLongOldFile},  // nothing written: the old file as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.takes);
+    testing::WriteBytes(path_, kLongOldFile);
+    first_write_takes = c.takes;
+    SystemCalls().pwrite = WriteThenLimit;
+    EXPECT_EQ(KindOf([&] { Replace(path_, kNewLines); }), "disk full");
+    EXPECT_EQ(testing::ReadBytes(path_), c.left);
+  }
+}
+
+// A file descriptor of its own that holds the file's lock, as another run
+// rewriting it would; let go by the poll of the waiting run when it has
+// waited `let_go_after` times (-1: never).
+int holder = -1;
+int polls = 0;
+int let_go_after = -1;
+int CountedPause(pollfd*, nfds_t, int) {
+  if (++polls == let_go_after) {
+    close(holder);
+    holder = -1;
+  }
+  return 0;  // no real pause: the wait is counted, not timed
+}
+
+TEST_F(InPlace, ARunWaitsForTheLockThenGivesUp) {
+  for (const int let_go : {3, -1}) {
+    SCOPED_TRACE(let_go);
+    testing::WriteBytes(path_, kLongOldFile);
+    holder = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    polls = 0;
+    let_go_after = let_go;
+    SystemCalls().poll = CountedPause;
+    const std::string kind = KindOf([&] { Replace(path_, kNewLines); });
+    if (let_go > 0) {
+      EXPECT_EQ(kind, "none");
+      EXPECT_EQ(polls, let_go);
+      EXPECT_EQ(testing::ReadBytes(path_), kNewLines);
+    } else {
+      // A lock held by another program: permission denied, the old file
+      // untouched, after a bounded wait.
+      EXPECT_EQ(kind, "permission denied");
+      EXPECT_GT(polls, 100);
+      EXPECT_EQ(testing::ReadBytes(path_), kLongOldFile);
+    }
+    if (holder >= 0) close(holder);
+  }
+}
+
+// Another run's rename puts a new file under the name at the chosen call:
+// right after this run's open, or while it waits for the lock. The new
+// file has a second link of its own when it too is rewritten in place.
+std::string replaced_path;
+std::string others_file;
+SystemCall replace_at = SystemCall::kCount;
+bool others_linked = false;
+bool replaced = false;
+void ReplaceByAnotherRun(SystemCall call) {
+  if (call != replace_at || replaced) return;
+  replaced = true;
+  testing::WriteBytes(others_file, "ANOTHER RUN'S LINES\r\n");
+  if (others_linked) link(others_file.c_str(), (others_file + ".link").c_str());
+  rename(others_file.c_str(), replaced_path.c_str());
+}
+int OpenThenReplaced(const char* name, int flags, mode_t mode) {
+  const int fd = open(name, flags, mode);
+  if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_TMPFILE) != O_TMPFILE) {
+    ReplaceByAnotherRun(SystemCall::kOpen);
+  }
+  return fd;
+}
+int LockThenReplaced(int fd, int operation) {
+  ReplaceByAnotherRun(SystemCall::kFlock);
+  return flock(fd, operation);
+}
+
+TEST_F(InPlace, AFileReplacedByAnotherRunIsOpenedAgain) {
+  struct Case {
+    SystemCall at;
+    bool second_link;  // the old file's: this run rewrites in place
+  };
+  // Replaced between the open and the look at the old file, which then has
+  // no link left, or one link less; or while the lock is waited for.
+  const Case cases[] = {
+      {SystemCall::kOpen, false}, {SystemCall::kOpen, true}, {SystemCall::kFlock, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(posix::SystemCallName(c.at)) + (c.second_link ? ", linked" : ""));
+    std::filesystem::remove(dir_.File("second"));
+    std::filesystem::remove(dir_.File("others.link"));
+    testing::WriteBytes(path_, kLongOldFile);
+    if (c.second_link) {
+      ASSERT_EQ(link(path_.c_str(), dir_.File("second").c_str()), 0);
+    }
+    replaced_path = path_;
+    others_file = dir_.File("others");
+    replace_at = c.at;
+    others_linked = c.second_link;
+    replaced = false;
+    SystemCalls().open = OpenThenReplaced;
+    SystemCalls().flock = LockThenReplaced;
+    Replace(path_, kNewLines);
+    EXPECT_TRUE(replaced);
+    // The lines went to the file that has the name now, not to the one
+    // that lost it.
+    EXPECT_EQ(testing::ReadBytes(path_), kNewLines);
+    if (c.second_link) {
+      EXPECT_EQ(testing::ReadBytes(dir_.File("second")), kLongOldFile);
+    }
+    posix::ResetSystemCalls();
+  }
+}
+
+// Runs `body` in a forked child with the run's signal guard; returns the
+// signal that ended it, or 0.
+int SignalThatEnded(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    BeginSignalGuard();
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+int signal_after_write = 0;
+ssize_t WriteThenSignal(int fd, const void* bytes, size_t size, off_t position) {
+  const ssize_t put = pwrite(fd, bytes, size, position);
+  kill(getpid(), signal_after_write);
+  return put;
+}
+
+TEST_F(InPlace, EndSignalsWaitFromTheWriteToTheCut) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    testing::WriteBytes(path_, kLongOldFile);
+    signal_after_write = signal_number;
+    EXPECT_EQ(SignalThatEnded([&] {
+                SystemCalls().pwrite = WriteThenSignal;
+                Replace(path_, kNewLines);
+              }),
+              signal_number);
+    EXPECT_EQ(testing::ReadBytes(path_), kNewLines);
+  }
+}
+
+TEST_F(PosixFileSystem, ARefusedChownRewritesInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes a file of another owner";
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, kLongOldFile);
+  ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  // A file system that will not give the new file the old one's owner.
+  SystemCalls().fchown = [](int, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+  };
+  Replace(path, kNewLines);
+  EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+TEST_F(PosixFileSystem, ARunAsRootKeepsAnotherUsersFileByRename) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes a file of another owner";
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, kLongOldFile);
+  ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  Replacement replacement = BeginReplacement(path);
+  EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
+                   std::strlen(kNewLines));
+  CommitReplacement(replacement);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 4322u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+}
+
+int refused_tmpfile_error = 0;
+int RefuseAnonymousFiles(const char* name, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = refused_tmpfile_error;
+    return -1;
+  }
+  return open(name, flags, mode);
+}
+
+TEST_F(PosixFileSystem, AnonymousFilesRefusedAsUnsupportedFallBackToANamedTemporary) {
+  // EOPNOTSUPP: a file system without them; EISDIR: a kernel that does not
+  // know the flag (it opens the directory); EINVAL: a flag it refuses.
+  for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+    SCOPED_TRACE(std::strerror(error));
+    const std::string path = dir_.File("kelvrn.dat");
+    testing::WriteBytes(path, "OLD\r\n");
+    refused_tmpfile_error = error;
+    SystemCalls().open = RefuseAnonymousFiles;
+    Replacement replacement = BeginReplacement(path);
+    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(testing::DirectoryEntries(dir_.path()).size(), 2u);
+    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
+                     std::strlen(kNewLines));
+    CommitReplacement(replacement);
+    EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+    EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  }
+  // Any other refusal holds for a named temporary too: no fallback.
+  refused_tmpfile_error = ENOSPC;
+  EXPECT_EQ(KindOf([&] { Replace(dir_.File("kelvrn.dat"), kNewLines); }), "disk full");
+}
+
+bool linked_by_descriptor = false;
+int LinkWithoutProc(int from_directory, const char* from, int to_directory, const char* to,
+                    int flags) {
+  if (std::strncmp(from, "/proc/", 6) == 0) {
+    errno = ENOENT;  // no /proc mounted
+    return -1;
+  }
+  if ((flags & AT_EMPTY_PATH) != 0 && from[0] == '\0') {
+    // The link by descriptor (a privilege of its own): made here through
+    // this test's /proc, so that it works for any user.
+    linked_by_descriptor = true;
+    const std::string entry = "/proc/self/fd/" + std::to_string(from_directory);
+    return linkat(AT_FDCWD, entry.c_str(), to_directory, to, AT_SYMLINK_FOLLOW);
+  }
+  return linkat(from_directory, from, to_directory, to, flags);
+}
+
+TEST_F(PosixFileSystem, WithoutProcTheNewFileIsLinkedByItsDescriptor) {
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, "OLD\r\n");
+  SystemCalls().linkat = LinkWithoutProc;
+  Replace(path, kNewLines);
+  EXPECT_TRUE(linked_by_descriptor);
+  EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+TEST_F(PosixFileSystem, SigtermRemovesTheNamedTemporary) {
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, "OLD\r\n");
+  EXPECT_EQ(SignalThatEnded([&] {
+              refused_tmpfile_error = EOPNOTSUPP;
+              SystemCalls().open = RefuseAnonymousFiles;
+              const Replacement replacement = BeginReplacement(path);
+              if (testing::DirectoryEntries(dir_.path()).size() != 2) _exit(1);
+              raise(SIGTERM);
+            }),
+            SIGTERM);
+  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  EXPECT_EQ(testing::ReadBytes(path), "OLD\r\n");
+}
+
+// Sets the times of `path` back by ten minutes: older than any run.
+void MakeOld(const std::string& path) {
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  const timespec times[2] = {{info.st_atime - 600, 0}, {info.st_mtime - 600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(PosixFileSystem, TheSweepRemovesOnlyTemporaries) {
+  // ".kelvrn.dat." and six letters or digits: what a crashed run leaves.
+  const std::vector<std::string> temporaries = {".kelvrn.dat.Ab3dE9", ".kelvrn.dat.zzzzzz",
+                                                ".kelvrn.dat.000000", ".kelvrn.dat.ZZZZZZ"};
+  // Names of the user's own that only look like one.
+  const std::vector<std::string> kept = {
+      ".kelvrn.dat.my-bk1",    ".kelvrn.dat.backup2024", ".kelvrn.dat.Ab3dE",
+      ".kelvrn.dat.Ab3dE9x",   ".kelvrn.dat.Ab3d_9",     ".kelvrn.dat.Ab3dE ",
+      ".kelvrn.dat.Ab3d.9",    ".kelvrn.daX.Ab3dE9",     "-kelvrn.dat.Ab3dE9",
+      ".kelvrn.dat-Ab3dE9",    "kelvrn.dat.Ab3dE9",      ".kelvrn.dat..Ab3dE",
+      ".KELVRN.DAT.Ab3dE9",    ".kelvrn.dat.Ab3dE9.",    "..kelvrn.dat.Ab3dE9",
+      ".kelvrn.dat.Ab3dE\xE9", ".kelvrn.dat.",           ".kelvrn.dat"};
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, "OLD\r\n");
+  for (const std::vector<std::string>* names : {&temporaries, &kept}) {
+    for (const std::string& name : *names) {
+      testing::WriteBytes(dir_.File(name), "X");
+      MakeOld(dir_.File(name));
+    }
+  }
+  Replace(path, kNewLines);
+  for (const std::string& name : temporaries)
+    EXPECT_FALSE(testing::Exists(dir_.File(name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(testing::Exists(dir_.File(name))) << name;
 }
 
 }  // namespace

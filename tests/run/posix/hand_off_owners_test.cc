@@ -42,6 +42,11 @@ void SetOwner(const std::string& path, const Owner& owner) {
   ASSERT_EQ(chmod(path.c_str(), owner.mode), 0) << path;
 }
 
+// A symbolic link's own owner (its mode means nothing).
+void SetLinkOwner(const std::string& path, const Owner& owner) {
+  ASSERT_EQ(lchown(path.c_str(), owner.uid, owner.gid), 0) << path;
+}
+
 struct stat StatOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
@@ -200,6 +205,7 @@ TEST_F(HandOffOwners, ASymbolicLinkStaysALink) {
   SetOwner(door, {UidOf(kTestUser), GidOf(kTestUser), 0755});
   std::filesystem::rename(home_ + "/kelvrn.dat", door + "/kelvrn.dat");
   std::filesystem::create_symlink(door + "/kelvrn.dat", home_ + "/kelvrn.dat");
+  SetLinkOwner(home_ + "/kelvrn.dat", owner);
   ASSERT_EQ(RunAs(kTestUser, home_), kReport);
   EXPECT_TRUE(std::filesystem::is_symlink(home_ + "/kelvrn.dat"));
   EXPECT_EQ(ReadBytes(door + "/kelvrn.dat"), NewHandOff(home_));

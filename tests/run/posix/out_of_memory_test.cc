@@ -19,7 +19,14 @@ namespace {
 long long budget = -1;
 long long in_use = 0;
 
+// Refuses the allocation of kLargeBlock bytes or more that has this many
+// before it (-1: none); counts them.
+constexpr std::size_t kLargeBlock = std::size_t{16} * 1024;
+long long refused_large = -1;
+long long large_seen = 0;
+
 void* Allocate(std::size_t size) {
+  if (size >= kLargeBlock && refused_large >= 0 && large_seen++ == refused_large) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) return nullptr;
   const auto usable = static_cast<long long>(malloc_usable_size(block));
@@ -128,6 +135,58 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   EXPECT_GT(reports, 0);
   EXPECT_EQ(testing::DirectoryEntries(dir.path()),
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+}
+
+TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
+  // A home path of 24,000 bytes (the directory, then "/." again and again):
+  // the console takes its line in while its buffer grows. Each large
+  // allocation of the run is refused in turn, the console's growth among
+  // them.
+  TempDir dir;
+  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
+    WriteBytes(dir.File(name), ReadBytes(testing::SourcePath(std::string("examples/") + name)));
+  }
+  const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
+  std::string home = dir.path();
+  while (home.size() < 24000) home += "/.";
+  const ProgramRun clean = testing::RunSequenceForked({home});
+  ASSERT_EQ(clean.exit_status, 0);
+  const std::string label = " The GTPATH is ................ : ";
+  const std::string home_line = label + "\r\n" + testing::Upper(home) + "\r\n";
+  ASSERT_NE(clean.output.find(home_line), std::string::npos);
+
+  int screens_without_the_line = 0;
+  int screens_with_the_line = 0;
+  for (long long refused = 0; refused < 200; ++refused) {
+    SCOPED_TRACE("large allocation " + std::to_string(refused) + " refused");
+    WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
+    const ProgramRun run = testing::RunSequenceForked({home}, [refused] {
+      large_seen = 0;
+      refused_large = refused;
+    });
+    ASSERT_EQ(run.exit_status, 0);
+    if (run.output == clean.output) break;  // no more large allocations to refuse
+    // The home path's line is in the output whole, or not at all; then
+    // comes the failure screen, or the short message.
+    const bool line_begun = run.output.find(label) != std::string::npos;
+    const bool line_whole = run.output.find(home_line) != std::string::npos;
+    EXPECT_EQ(line_begun, line_whole) << run.output.size() << " bytes of output";
+    const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+    if (!screen) {
+      // The short message, or the whole report with the previous caller
+      // that could not be read.
+      if (run.errors.empty()) {
+        EXPECT_NE(run.output.find(" was : Mr. Nobody...\r\n"), std::string::npos);
+      } else {
+        EXPECT_EQ(run.errors, "kelvrn: out of memory\n");
+      }
+      continue;
+    }
+    ASSERT_TRUE(StartsWith(clean.output, screen->printed_before));
+    ++(line_whole ? screens_with_the_line : screens_without_the_line);
+  }
+  EXPECT_GT(screens_without_the_line, 0);
+  EXPECT_GT(screens_with_the_line, 0);
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// Many runs of the built program at once on one home path, in both ways
+// the hand-off file is replaced: afterwards it always holds one run's whole
+// eight lines. Each run spells the home path in its own way (more slashes
+// before the last part), so that each writes lines of its own length: a
+// file cut to another run's length, or a tail of another run's lines, shows.
+// On the rename path a reader that reads the file while they run sees one
+// run's lines whole, or the old file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/system_calls.h"
+#include "support/test_support.h"
+
+namespace kelvrn {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr int kRunsAtOnce = 32;
+constexpr int kRounds = 5;
+constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+
+// The home path as run `i` spells it: i + 1 slashes before its last part.
+std::string SpelledHome(const TempDir& scratch, int i) {
+  return scratch.path() + std::string(static_cast<std::size_t>(i) + 1, '/') + "bbs";
+}
+
+// The hand-off file that a run on `home` writes.
+std::string HandOffOf(const std::string& home) {
+  return "ANNA SMITH\r\n 2 \r\n" + home + "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+}
+
+// Starts the built program on `home` with its output to `output`.
+pid_t StartRun(const std::string& home, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const std::string variable = "GTPATH=" + home;
+  char* const argv[] = {const_cast<char*>(testing::ProgramPath()), nullptr};
+  char* const envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, testing::ProgramPath(), &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+class RunsAtOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = scratch_.File("bbs");
+    std::filesystem::create_directory(home_);
+    WriteBytes(home_ + "/gtuser.bbs", "1 ANNA SMITH A B C D 1 2 E\r\n");
+    WriteBytes(home_ + "/gt.cnf", "WF 1\r\n");
+    WriteBytes(home_ + "/_user.ctl",
+               testing::UserRecord("SOMEONE") + testing::UserRecord("ANNA SMITH"));
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      expected_.insert(HandOffOf(SpelledHome(scratch_, i)));
+    }
+  }
+
+  // One round: kRunsAtOnce runs started together, waited for; each must
+  // end with the whole report.
+  void RunRound() {
+    WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      const pid_t pid = StartRun(SpelledHome(scratch_, i), outputs_.File(std::to_string(i)));
+      ASSERT_GT(pid, 0);
+      runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      const std::string output = ReadBytes(outputs_.File(std::to_string(i)));
+      EXPECT_FALSE(testing::FindFailureScreen(output)) << output;
+    }
+    EXPECT_TRUE(expected_.contains(ReadBytes(home_ + "/kelvrn.dat")))
+        << ReadBytes(home_ + "/kelvrn.dat");
+  }
+
+  TempDir scratch_;
+  TempDir outputs_;
+  std::string home_;
+  std::set<std::string> expected_;
+};
+
+TEST_F(RunsAtOnce, ByRenameTheFileIsOneRunsAndReadersNeverSeeAPart) {
+  std::atomic<bool> running{true};
+  std::atomic<long> reads{0};
+  std::set<std::string> readable = expected_;
+  readable.insert(kOldHandOff);
+  std::string torn;
+  std::thread reader([&] {
+    while (running) {
+      const int fd = open((home_ + "/kelvrn.dat").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      std::string bytes;
+      char buffer[4096];
+      for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+      }
+      close(fd);
+      ++reads;
+      if (!readable.contains(bytes) && torn.empty()) torn = bytes;
+    }
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunRound();
+  }
+  running = false;
+  reader.join();
+  EXPECT_EQ(torn, "");
+  EXPECT_GT(reads, 0);
+  // Nothing but the host's files is left: no temporary.
+  EXPECT_EQ(testing::DirectoryEntries(home_),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+}
+
+TEST_F(RunsAtOnce, InPlaceTheFileIsOneRunsWholeLines) {
+  // A second hard link: every run rewrites the file in place.
+  WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunRound();
+    EXPECT_EQ(ReadBytes(scratch_.File("second")), ReadBytes(home_ + "/kelvrn.dat"));
+  }
+}
+
+// A run that finds the file locked by another program waits; when the lock
+// is held past the bounded wait, its open fails: the failure screen that
+// names the hand-off file, and the file as it was. The waits are counted
+// (the pause is the test's own), not timed.
+int pauses = 0;
+int lock_holder = -1;
+int let_go_at = -1;
+int CountedPause(pollfd*, nfds_t, int) {
+  if (++pauses == let_go_at) close(lock_holder);
+  return 0;
+}
+
+TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
+  WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  for (const int let_go : {2, -1}) {
+    SCOPED_TRACE(let_go);
+    WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+    const testing::ProgramRun run = testing::RunSequenceForked(
+        {},
+        [&] {
+          // The lock is held on a descriptor of the child's own, as another
+          // run would hold it; the child's pause lets it go.
+          lock_holder = open((home_ + "/kelvrn.dat").c_str(), O_RDONLY | O_CLOEXEC);
+          flock(lock_holder, LOCK_EX);
+          pauses = 0;
+          let_go_at = let_go;
+          platform::posix::SystemCalls().poll = CountedPause;
+        },
+        {"GTPATH=" + home_});
+    ASSERT_EQ(run.exit_status, 0);
+    const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+    if (let_go > 0) {
+      EXPECT_FALSE(screen) << run.output;
+      EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"), HandOffOf(home_));
+    } else {
+      ASSERT_TRUE(screen) << run.output;
+      EXPECT_EQ(screen->code_line, "   Error opening " + home_ + "\\KELVRN.DAT\r\n");
+      EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"), kOldHandOff);
+    }
+  }
+}
+
+// A run whose in-place write is refused part way by the file-size limit
+// leaves the first bytes of its lines and nothing of the old file after
+// them, and shows the general failure screen.
+TEST_F(RunsAtOnce, AFileSizeLimitCutsTheRewriteInPlaceAtWhatWasWritten) {
+  const std::string old_file = std::string(kOldHandOff) + std::string(200, 'X');
+  WriteBytes(home_ + "/kelvrn.dat", old_file);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  for (const long limit : {5L, 20L}) {
+    SCOPED_TRACE(limit);
+    WriteBytes(home_ + "/kelvrn.dat", old_file);
+    testing::ProgramOptions options;
+    options.environment = {"GTPATH=" + home_};
+    options.file_size_limit = limit;
+    const testing::ProgramRun run = testing::RunProgram(options);
+    ASSERT_EQ(run.exit_status, 0);
+    const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+    ASSERT_TRUE(screen) << run.output;
+    EXPECT_EQ(screen->code_line, "");
+    EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"),
+              HandOffOf(home_).substr(0, static_cast<std::size_t>(limit)));
+  }
+}
+
+}  // namespace
+}  // namespace kelvrn
