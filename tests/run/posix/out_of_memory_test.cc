@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -87,6 +89,9 @@ using testing::StartsWith;
 using testing::TempDir;
 using testing::WriteBytes;
 
+// How one run with a budget ended.
+enum class Ending { kShortMessage, kFailureScreen, kReport };
+
 TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   TempDir dir;
   for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
@@ -98,40 +103,74 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   const std::string new_hand_off = ReadBytes(dir.File("kelvrn.dat"));
   ASSERT_NE(new_hand_off, old_hand_off);
 
-  int reports = 0;
-  int failure_screens = 0;
-  int short_messages = 0;
-  for (long long limit = 0; limit <= 1024LL * 1024; limit += 4096) {
+  // Runs the sequence with `limit` bytes to allocate, checks that it ended
+  // as a run ends, and says how.
+  const auto run_with_budget = [&](long long limit) {
     SCOPED_TRACE("budget " + std::to_string(limit));
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
     const ProgramRun run = testing::RunSequenceForked({dir.path()}, [limit] {
       in_use = 0;
       budget = limit;
     });
-    ASSERT_EQ(run.end_signal, 0);
-    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.end_signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
     const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
     if (run.output == clean.output) {
-      ++reports;
       EXPECT_EQ(hand_off, new_hand_off);
       EXPECT_EQ(run.errors, "");
-      continue;
+      return Ending::kReport;
     }
     EXPECT_EQ(hand_off, old_hand_off);
-    if (run.errors == "kelvrn: out of memory\n") {
-      ++short_messages;
-      continue;
-    }
+    if (run.errors == "kelvrn: out of memory\n") return Ending::kShortMessage;
     // The lines printed before memory ran out, then the general failure
     // screen, or the screen for the file whose open was under way.
     const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
-    ASSERT_TRUE(screen.has_value()) << run.output << run.errors;
-    EXPECT_TRUE(StartsWith(clean.output, screen->printed_before)) << run.output;
-    ++failure_screens;
+    EXPECT_TRUE(screen.has_value()) << run.output << run.errors;
+    if (screen.has_value()) {
+      EXPECT_TRUE(StartsWith(clean.output, screen->printed_before)) << run.output;
+    }
+    return Ending::kFailureScreen;
+  };
+
+  // A coarse sweep from nothing to more than a run needs finds where the
+  // short message stops and where the report first completes. How wide the
+  // band between them is depends on the lengths of the paths and the
+  // environment, so every budget in it is then tried at a fine step, the
+  // allocator's own granularity, however narrow the band is.
+  constexpr long long kCoarseStep = 4096;
+  constexpr long long kTop = 1024LL * 1024;
+  long long band_start = -1;  // the last coarse budget before the first that is no short message
+  long long band_end = -1;    // the first coarse budget that gives the report
+  for (long long limit = 0; limit <= kTop; limit += kCoarseStep) {
+    const Ending ending = run_with_budget(limit);
+    if (::testing::Test::HasFailure()) return;
+    if (ending != Ending::kShortMessage && band_start < 0) band_start = limit - kCoarseStep;
+    if (ending == Ending::kReport && band_end < 0) band_end = limit;
   }
-  // All three endings were met on the way.
+  ASSERT_GE(band_start, 0) << "no budget gave the short message";
+  ASSERT_GE(band_end, 0) << "no budget up to " << kTop << " bytes gave the report";
+  const long long fine_step =
+      std::max<long long>(alignof(std::max_align_t), (band_end - band_start) / 2048);
+  int reports = 0;
+  int failure_screens = 0;
+  int short_messages = 0;
+  for (long long limit = band_start; limit <= band_end; limit += fine_step) {
+    switch (run_with_budget(limit)) {
+      case Ending::kShortMessage:
+        ++short_messages;
+        break;
+      case Ending::kFailureScreen:
+        ++failure_screens;
+        break;
+      case Ending::kReport:
+        ++reports;
+        break;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  // All three endings were met in the band.
   EXPECT_GT(short_messages, 0);
-  EXPECT_GT(failure_screens, 0);
+  EXPECT_GT(failure_screens, 0) << "between " << band_start << " and " << band_end << " bytes";
   EXPECT_GT(reports, 0);
   EXPECT_EQ(testing::DirectoryEntries(dir.path()),
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
