@@ -98,7 +98,12 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
     WriteBytes(dir.File(name), ReadBytes(testing::SourcePath(std::string("examples/") + name)));
   }
   const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
-  const ProgramRun clean = testing::RunSequenceForked({dir.path()});
+  // The home path from GTPATH, as it stands: its directories are found by
+  // their exact names, without listing the directories above the scratch
+  // directory, whose entries (other tests' scratch directories) come and go
+  // and would move the budgets a run needs from one run to the next.
+  const std::vector<std::string> environment = {"GTPATH=" + dir.path()};
+  const ProgramRun clean = testing::RunSequenceForked({}, {}, environment);
   ASSERT_EQ(clean.exit_status, 0);
   const std::string new_hand_off = ReadBytes(dir.File("kelvrn.dat"));
   ASSERT_NE(new_hand_off, old_hand_off);
@@ -108,10 +113,13 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   const auto run_with_budget = [&](long long limit) {
     SCOPED_TRACE("budget " + std::to_string(limit));
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
-    const ProgramRun run = testing::RunSequenceForked({dir.path()}, [limit] {
-      in_use = 0;
-      budget = limit;
-    });
+    const ProgramRun run = testing::RunSequenceForked(
+        {},
+        [limit] {
+          in_use = 0;
+          budget = limit;
+        },
+        environment);
     EXPECT_EQ(run.end_signal, 0);
     EXPECT_EQ(run.exit_status, 0);
     const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
@@ -188,10 +196,12 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
   std::string home = dir.path();
   while (home.size() < 24000) home += "/.";
-  const ProgramRun clean = testing::RunSequenceForked({home});
+  // From GTPATH, found by exact names (see EveryRunEndsAsARunEnds).
+  const std::vector<std::string> environment = {"GTPATH=" + home};
+  const ProgramRun clean = testing::RunSequenceForked({}, {}, environment);
   ASSERT_EQ(clean.exit_status, 0);
   const std::string label = " The GTPATH is ................ : ";
-  const std::string home_line = label + "\r\n" + testing::Upper(home) + "\r\n";
+  const std::string home_line = label + "\r\n" + home + "\r\n";
   ASSERT_NE(clean.output.find(home_line), std::string::npos);
 
   int screens_without_the_line = 0;
@@ -199,10 +209,13 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   for (long long refused = 0; refused < 200; ++refused) {
     SCOPED_TRACE("large allocation " + std::to_string(refused) + " refused");
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
-    const ProgramRun run = testing::RunSequenceForked({home}, [refused] {
-      large_seen = 0;
-      refused_large = refused;
-    });
+    const ProgramRun run = testing::RunSequenceForked(
+        {},
+        [refused] {
+          large_seen = 0;
+          refused_large = refused;
+        },
+        environment);
     ASSERT_EQ(run.exit_status, 0);
     if (run.output == clean.output) break;  // no more large allocations to refuse
     // The home path's line is in the output whole, or not at all; then
