@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace {
@@ -89,21 +90,33 @@ using testing::StartsWith;
 using testing::TempDir;
 using testing::WriteBytes;
 
+// Runs the sequence in a forked copy of this program on the home path
+// `home`, given in GTPATH as it stands: its directories are found by their
+// exact names, without listing the directories above the scratch
+// directory, whose entries (other tests' scratch directories) come and go
+// and would move what a run allocates from one run to the next. In the
+// child, at most `limit` bytes may be allocated (-1: no limit) and the
+// allocation of kLargeBlock bytes or more that has `refused` of them
+// before it is refused (-1: none).
+ProgramRun RunWithin(const std::string& home, long long limit, long long refused) {
+  return testing::RunSequenceForked({},
+                                    [limit, refused] {
+                                      in_use = 0;
+                                      budget = limit;
+                                      large_seen = 0;
+                                      refused_large = refused;
+                                    },
+                                    {"GTPATH=" + home});
+}
+
 // How one run with a budget ended.
 enum class Ending { kShortMessage, kFailureScreen, kReport };
 
 TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   TempDir dir;
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    WriteBytes(dir.File(name), ReadBytes(testing::SourcePath(std::string("examples/") + name)));
-  }
+  testing::CopyExample(dir.path());
   const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
-  // The home path from GTPATH, as it stands: its directories are found by
-  // their exact names, without listing the directories above the scratch
-  // directory, whose entries (other tests' scratch directories) come and go
-  // and would move the budgets a run needs from one run to the next.
-  const std::vector<std::string> environment = {"GTPATH=" + dir.path()};
-  const ProgramRun clean = testing::RunSequenceForked({}, {}, environment);
+  const ProgramRun clean = RunWithin(dir.path(), -1, -1);
   ASSERT_EQ(clean.exit_status, 0);
   const std::string new_hand_off = ReadBytes(dir.File("kelvrn.dat"));
   ASSERT_NE(new_hand_off, old_hand_off);
@@ -113,13 +126,7 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   const auto run_with_budget = [&](long long limit) {
     SCOPED_TRACE("budget " + std::to_string(limit));
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
-    const ProgramRun run = testing::RunSequenceForked(
-        {},
-        [limit] {
-          in_use = 0;
-          budget = limit;
-        },
-        environment);
+    const ProgramRun run = RunWithin(dir.path(), limit, -1);
     EXPECT_EQ(run.end_signal, 0);
     EXPECT_EQ(run.exit_status, 0);
     const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
@@ -190,15 +197,11 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   // allocation of the run is refused in turn, the console's growth among
   // them.
   TempDir dir;
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    WriteBytes(dir.File(name), ReadBytes(testing::SourcePath(std::string("examples/") + name)));
-  }
+  testing::CopyExample(dir.path());
   const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
   std::string home = dir.path();
   while (home.size() < 24000) home += "/.";
-  // From GTPATH, found by exact names (see EveryRunEndsAsARunEnds).
-  const std::vector<std::string> environment = {"GTPATH=" + home};
-  const ProgramRun clean = testing::RunSequenceForked({}, {}, environment);
+  const ProgramRun clean = RunWithin(home, -1, -1);
   ASSERT_EQ(clean.exit_status, 0);
   const std::string label = " The GTPATH is ................ : ";
   const std::string home_line = label + "\r\n" + home + "\r\n";
@@ -209,13 +212,7 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   for (long long refused = 0; refused < 200; ++refused) {
     SCOPED_TRACE("large allocation " + std::to_string(refused) + " refused");
     WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
-    const ProgramRun run = testing::RunSequenceForked(
-        {},
-        [refused] {
-          large_seen = 0;
-          refused_large = refused;
-        },
-        environment);
+    const ProgramRun run = RunWithin(home, -1, refused);
     ASSERT_EQ(run.exit_status, 0);
     if (run.output == clean.output) break;  // no more large allocations to refuse
     // The home path's line is in the output whole, or not at all; then
