@@ -113,9 +113,8 @@ enum class MissingFile { kFail, kCreate };
 // missing file is first created empty (read and write for everyone, less
 // the user's mask), in one step with the open; on POSIX never where a
 // symbolic link points: a link to nothing fails as a missing directory
-// does. A file
-// that is not a regular file is refused with path or file access error, and
-// nothing is left open. On POSIX a symbolic link on the way (in any part of
+// does. A file that is not a regular file is refused with path or file
+// access error, and nothing is left open. On POSIX a symbolic link on the way (in any part of
 // `path`) is followed only when it belongs to the user or to the owner of
 // the directory that holds it; any other is refused with path or file
 // access error, as the kernel refuses such a link in a sticky directory.
@@ -175,16 +174,16 @@ struct Replacement {
 // Prepares to replace the file `path`, or to create it. `path` is followed
 // through symbolic links to the file they finally name, under the rule of
 // OpenRegularFile; on POSIX a link to nothing is path not found (nothing is
-// created where it points). An existing file must be a regular file that the user
-// may write (path or file access error, or permission denied on a read-only
-// file system, otherwise).
+// created where it points). An existing file must be a regular file that
+// the user may write (path or file access error, or permission denied on a
+// read-only file system, otherwise).
 //
 // The way is kRename when the directory takes a new entry, the old file has
 // one link only, and the new file can be given the old one's owner, group
 // and permission bits; otherwise kInPlace (the old file is opened for
 // writing without losing a byte, and locked: a lock that another run holds
 // past a bounded wait is permission denied). An old file that another run
-// replaces meanwhile (no link left) is looked at again under its name. A
+// replaces meanwhile (the name no longer holds it) is opened again. A
 // new file gets read and write for everyone less the user's mask. A missing
 // directory is path not found; a refusal maps as for a writing open.
 Replacement BeginReplacement(const std::string& path);

@@ -174,7 +174,6 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
   std::vector<std::string> pending;
   PushPartsReversed(path[0] == '/' ? path : CurrentDirectory() + "/" + path, pending);
   ResolvedPath resolved;
-  uid_t directory_owner = DirectoryOwner("", request);
   int hops = 0;
   while (!pending.empty()) {
     std::string part = std::move(pending.back());
@@ -182,7 +181,6 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     if (part == ".") continue;
     if (part == "..") {
       resolved.path.resize(resolved.path.empty() ? 0 : resolved.path.rfind('/'));
-      directory_owner = DirectoryOwner(resolved.path, request);
       continue;
     }
     const std::string candidate = resolved.path + "/" + part;
@@ -198,10 +196,11 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     }
     if (!S_ISLNK(info.st_mode)) {
       resolved.path = candidate;
-      directory_owner = info.st_uid;
       continue;
     }
-    if (info.st_uid != geteuid() && info.st_uid != directory_owner) {
+    // Links are few: the owner of the directory that holds one is looked up
+    // only when one is met.
+    if (info.st_uid != geteuid() && info.st_uid != DirectoryOwner(resolved.path, request)) {
       RaiseFileError(EACCES, request);
     }
     if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request);
@@ -214,10 +213,7 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     const bool last = pending.empty();
     const std::string link(target, static_cast<std::size_t>(length));
     PushPartsReversed(link, pending);
-    if (link[0] == '/') {
-      resolved.path.clear();
-      directory_owner = DirectoryOwner("", request);
-    }
+    if (link[0] == '/') resolved.path.clear();
     if (last) resolved.last_part_linked = true;
   }
   if (resolved.path.empty()) resolved.path = "/";
