@@ -150,10 +150,13 @@ TEST_F(PosixFileSystem, DevicesAreNotFilesToRead) {
 }
 
 // Writes `bytes` through a replacement of dir/kelvrn.dat and commits it.
-void Replace(const std::string& path, const std::string& bytes) {
+// Replaces the file with `bytes`; the way it was replaced.
+ReplacementWay Replace(const std::string& path, const std::string& bytes) {
   Replacement replacement = BeginReplacement(path);
+  const ReplacementWay way = replacement.way;
   WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   CommitReplacement(replacement);
+  return way;
 }
 
 TEST_F(PosixFileSystem, WritesCutShortAreCarriedOnOrFail) {
@@ -199,32 +202,51 @@ TEST_F(PosixFileSystem, InterruptedCallsAreRetried) {
   EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
 }
 
+// The old file of the tests that rewrite in place: longer than any new
+// contents, and with a second hard link, so that a rename would lose it.
+constexpr char kLongOldFile[] =
+    "OLD CALLER WITH A LONG NAME\r\n 1 \r\n/srv/a/long/data/path\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
+    "\r\n";
+constexpr char kNewLines[] = "ANNA JONES\r\n 2 \r\n/bbs\r\n";
+
+// Refuses every open of an anonymous file with refused_tmpfile_error.
+int refused_tmpfile_error = 0;
+int RefuseAnonymousFiles(const char* name, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = refused_tmpfile_error;
+    return -1;
+  }
+  return open(name, flags, mode);
+}
+
 TEST_F(PosixFileSystem, WithoutAnonymousFilesANamedTemporaryServes) {
+  // EOPNOTSUPP: a file system without them; EISDIR: a kernel that does not
+  // know the flag (it opens the directory); EINVAL: a flag it refuses.
   const std::string path = dir_.File("kelvrn.dat");
-  testing::WriteBytes(path, "OLD\r\n");
-  // The first open is the old file's; the second asks for an anonymous file.
-  SystemCalls().open = [](const char* name, int flags, mode_t mode) -> int {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      errno = EOPNOTSUPP;
-      return -1;
-    }
-    return open(name, flags, mode);
-  };
-  Replacement replacement = BeginReplacement(path);
-  EXPECT_EQ(replacement.way, ReplacementWay::kRename);
-  // While it is written, the temporary has its name beside the file.
-  const std::vector<std::string> during = testing::DirectoryEntries(dir_.path());
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".kelvrn.dat.", 0), 0u) << during[0];
-  const std::string bytes = "NEW\r\n";
-  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  CommitReplacement(replacement);
-  EXPECT_EQ(testing::ReadBytes(path), "NEW\r\n");
-  EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+    SCOPED_TRACE(std::strerror(error));
+    testing::WriteBytes(path, "OLD\r\n");
+    refused_tmpfile_error = error;
+    SystemCalls().open = RefuseAnonymousFiles;
+    Replacement replacement = BeginReplacement(path);
+    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    // While it is written, the temporary has its name beside the file.
+    const std::vector<std::string> during = testing::DirectoryEntries(dir_.path());
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".kelvrn.dat.", 0), 0u) << during[0];
+    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
+                     std::strlen(kNewLines));
+    CommitReplacement(replacement);
+    EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+    EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
+  }
   // Abandoned (by the owner going): no temporary left, the old file kept.
   { const Replacement dropped = BeginReplacement(path); }
   EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
-  EXPECT_EQ(testing::ReadBytes(path), "NEW\r\n");
+  EXPECT_EQ(testing::ReadBytes(path), kNewLines);
+  // Any other refusal holds for a named temporary too: no fallback.
+  refused_tmpfile_error = ENOSPC;
+  EXPECT_EQ(KindOf([&] { Replace(path, kNewLines); }), "disk full");
 }
 
 TEST_F(PosixFileSystem, AnAnonymousFileHasNoNameUntilItIsComplete) {
@@ -241,13 +263,6 @@ TEST_F(PosixFileSystem, AnAnonymousFileHasNoNameUntilItIsComplete) {
   EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
 }
 
-// The old file of the tests that rewrite in place: longer than any new
-// contents, and with a second hard link, so that a rename would lose it.
-constexpr char kLongOldFile[] =
-    "OLD CALLER WITH A LONG NAME\r\n 1 \r\n/srv/a/long/data/path\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
-    "\r\n";
-constexpr char kNewLines[] = "ANNA JONES\r\n 2 \r\n/bbs\r\n";
-
 class InPlace : public PosixFileSystem {
  protected:
   void SetUp() override {
@@ -261,11 +276,7 @@ class InPlace : public PosixFileSystem {
 TEST_F(InPlace, TheOldFileIsCutAtTheNewLines) {
   struct stat before {};
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
-  Replacement replacement = BeginReplacement(path_);
-  EXPECT_EQ(replacement.way, ReplacementWay::kInPlace);
-  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
-                   std::strlen(kNewLines));
-  CommitReplacement(replacement);
+  EXPECT_EQ(Replace(path_, kNewLines), ReplacementWay::kInPlace);
   EXPECT_EQ(testing::ReadBytes(path_), kNewLines);
   EXPECT_EQ(testing::ReadBytes(dir_.File("second")), kNewLines);
   struct stat after {};
@@ -472,11 +483,7 @@ TEST_F(PosixFileSystem, ARunAsRootKeepsAnotherUsersFileByRename) {
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  Replacement replacement = BeginReplacement(path);
-  EXPECT_EQ(replacement.way, ReplacementWay::kRename);
-  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
-                   std::strlen(kNewLines));
-  CommitReplacement(replacement);
+  EXPECT_EQ(Replace(path, kNewLines), ReplacementWay::kRename);
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -484,38 +491,6 @@ TEST_F(PosixFileSystem, ARunAsRootKeepsAnotherUsersFileByRename) {
   EXPECT_EQ(after.st_gid, 4322u);
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(testing::ReadBytes(path), kNewLines);
-}
-
-int refused_tmpfile_error = 0;
-int RefuseAnonymousFiles(const char* name, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = refused_tmpfile_error;
-    return -1;
-  }
-  return open(name, flags, mode);
-}
-
-TEST_F(PosixFileSystem, AnonymousFilesRefusedAsUnsupportedFallBackToANamedTemporary) {
-  // EOPNOTSUPP: a file system without them; EISDIR: a kernel that does not
-  // know the flag (it opens the directory); EINVAL: a flag it refuses.
-  for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
-    SCOPED_TRACE(std::strerror(error));
-    const std::string path = dir_.File("kelvrn.dat");
-    testing::WriteBytes(path, "OLD\r\n");
-    refused_tmpfile_error = error;
-    SystemCalls().open = RefuseAnonymousFiles;
-    Replacement replacement = BeginReplacement(path);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
-    EXPECT_EQ(testing::DirectoryEntries(dir_.path()).size(), 2u);
-    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(kNewLines),
-                     std::strlen(kNewLines));
-    CommitReplacement(replacement);
-    EXPECT_EQ(testing::ReadBytes(path), kNewLines);
-    EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
-  }
-  // Any other refusal holds for a named temporary too: no fallback.
-  refused_tmpfile_error = ENOSPC;
-  EXPECT_EQ(KindOf([&] { Replace(dir_.File("kelvrn.dat"), kNewLines); }), "disk full");
 }
 
 bool linked_by_descriptor = false;
