@@ -7,9 +7,7 @@
 // run's lines whole, or the old file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,22 +41,6 @@ std::string HandOffOf(const std::string& home) {
   return "ANNA SMITH\r\n 2 \r\n" + home + "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 }
 
-// Starts the built program on `home` with its output to `output`.
-pid_t StartRun(const std::string& home, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const std::string variable = "GTPATH=" + home;
-  char* const argv[] = {const_cast<char*>(testing::ProgramPath()), nullptr};
-  char* const envp[] = {const_cast<char*>(variable.c_str()), nullptr};
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, testing::ProgramPath(), &actions, nullptr, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
-
 class RunsAtOnce : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,27 +59,24 @@ class RunsAtOnce : public ::testing::Test {
   // end with the whole report.
   void RunRound() {
     WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
-    std::vector<pid_t> runs;
+    // Each run's report fits in its output pipe, so none waits for the
+    // test to read it.
+    std::vector<testing::StartedProgram> runs;
     for (int i = 0; i < kRunsAtOnce; ++i) {
-      const pid_t pid = StartRun(SpelledHome(scratch_, i), outputs_.File(std::to_string(i)));
-      ASSERT_GT(pid, 0);
-      runs.push_back(pid);
+      testing::ProgramOptions options;
+      options.environment = {"GTPATH=" + SpelledHome(scratch_, i)};
+      runs.push_back(testing::StartProgram(options));
     }
-    for (const pid_t pid : runs) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    for (int i = 0; i < kRunsAtOnce; ++i) {
-      const std::string output = ReadBytes(outputs_.File(std::to_string(i)));
-      EXPECT_FALSE(testing::FindFailureScreen(output)) << output;
+    for (testing::StartedProgram& started : runs) {
+      const testing::ProgramRun run = testing::FinishProgram(started);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_FALSE(testing::FindFailureScreen(run.output)) << run.output;
     }
     EXPECT_TRUE(expected_.contains(ReadBytes(home_ + "/kelvrn.dat")))
         << ReadBytes(home_ + "/kelvrn.dat");
   }
 
   TempDir scratch_;
-  TempDir outputs_;
   std::string home_;
   std::set<std::string> expected_;
 };
