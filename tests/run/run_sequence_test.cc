@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 
@@ -270,8 +271,8 @@ TEST(WholeRun, AFailedWriteLeavesTheOldHandOffFile) {
   const std::string before = ReadBytes(dir.File("kelvrn.dat"));
   ProgramOptions options;
   options.arguments = {dir.path()};
-  options.file_size_limit = 20;  // the new file's lines pass this
-  const ProgramRun run = RunProgram(options);
+  // The new file's lines pass this limit.
+  const ProgramRun run = testing::RunProgramWithFileSizeLimit(options, 20);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.end_signal, 0);
   const std::string home = Upper(dir.path());

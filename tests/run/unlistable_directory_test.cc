@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 

@@ -3,12 +3,9 @@
 // which go back to the console when they end or fail.
 #include "services/printed_output.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -25,25 +22,11 @@ using testing::TempDir;
 // Runs the body between StartConsole and EndConsole with standard output on
 // a file, and returns what reached it.
 std::string ConsoleOutput(const std::function<void()>& body) {
-  TempDir dir;
-  const std::string path = dir.File("stdout");
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(file, STDOUT_FILENO);
-  close(file);
-  // Standard output comes back also when the body throws.
-  struct Restore {
-    int saved;
-    ~Restore() {
-      dup2(saved, STDOUT_FILENO);
-      close(saved);
-    }
-  } restore{saved};
-  StartConsole();
-  body();
-  EndConsole();
-  return ReadBytes(path);
+  return testing::CaptureStandardOutput([&] {
+    StartConsole();
+    body();
+    EndConsole();
+  });
 }
 
 TEST(PrintedInteger, Forms) {

@@ -15,6 +15,7 @@
 #include "failure/failure.h"
 #include "platform/process.h"
 #include "services/printed_output.h"
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {

@@ -1,27 +1,52 @@
-// The helpers that hold on every platform: byte files, names, the paths of
-// the built program and of the sources.
+// The helpers that hold on every platform: byte files, names, the failure a
+// step raises, the paths of the built program and of the sources.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "failure/failure.h"
 #include "support/test_support.h"
 
 namespace kelvrn::testing {
 
+namespace {
+
+// A name as std::filesystem gives it, in the tests' own spelling.
+std::string TestName(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FileSystemPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(path), ignored));
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(FileSystemPath(dir))) {
+    names.push_back(TestName(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string Upper(std::string text) {
@@ -31,6 +56,10 @@ std::string Upper(std::string text) {
   return text;
 }
 
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
 std::string UserRecord(const std::string& name) {
   std::string record(512, '\0');
   const std::string field = name.substr(0, 31);
@@ -38,18 +67,30 @@ std::string UserRecord(const std::string& name) {
   return record;
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
+std::optional<FailureScreen> FindFailureScreen(const std::string& output) {
+  static const std::string heading = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
+  static const std::string closing = "   Please refer to the documentation for help!\r\n";
+  const std::size_t at = output.find(heading);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string rest = output.substr(at + heading.size());
+  if (rest.size() < closing.size() ||
+      rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
+    return std::nullopt;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  FailureScreen screen{output.substr(0, at), rest.substr(0, rest.size() - closing.size())};
+  if (!screen.code_line.empty() && !StartsWith(screen.code_line, "   Error opening ")) {
+    return std::nullopt;
+  }
+  return screen;
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+std::string KindOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "none";
 }
 
 namespace {

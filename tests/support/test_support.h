@@ -1,11 +1,15 @@
-// Helpers shared by the tests: scratch directories, byte files, and running
-// the built program as a child process.
+// Helpers shared by the tests on every platform: scratch directories, byte
+// files, running the built program as a child process with its output
+// captured, capturing this process's own standard output, and the kind of a
+// raised Failure. Each platform implements the scratch directories and the
+// programs in support/<platform>/test_support.cc; the helpers that exist on
+// one platform only are in support/posix/ and support/windows/.
 #ifndef KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define KELVRN_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,22 +24,23 @@ inline constexpr bool kSanitizedBuild = true;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
-// The directory that scratch directories are made in: $TMPDIR (or /tmp
-// when it is unset or empty), made absolute. When that is no name the
-// program can open as a DOS name (a comma, a semicolon, a control byte) or
-// longer than kLongestScratchParent (a run's report on a scratch directory
-// must fit on a screen of 25 rows), /tmp is used instead, and the tests say
-// so once on standard error.
+// The directory that scratch directories are made in: the system's
+// temporary directory. On POSIX that is $TMPDIR (or /tmp when it is unset
+// or empty), made absolute; when it is no name the program can open as a
+// DOS name (a comma, a semicolon, a control byte) or longer than
+// kLongestScratchParent (a run's report on a scratch directory must fit on
+// a screen of 25 rows), /tmp is used instead, and the tests say so once on
+// standard error.
 inline constexpr std::size_t kLongestScratchParent = 400;
 std::string ScratchParent();
 
-// A directory short enough to hold a socket of a scratch directory:
-// ScratchParent(), or /tmp when that is longer than kLongestSocketParent.
-inline constexpr std::size_t kLongestSocketParent = 64;
-std::string ShortScratchParent();
+// A name of a test's file as std::filesystem takes it. The tests spell
+// names as bytes on POSIX and as UTF-8 on Windows, where a long one takes
+// the long form ("\\?\C:\...") so that it may pass 260 characters.
+std::filesystem::path FileSystemPath(const std::string& name);
 
-// A fresh directory in ScratchParent(), removed with everything in it when
-// the object goes.
+// A fresh directory in ScratchParent(), only its owner's, removed with
+// everything in it when the object goes.
 class TempDir {
  public:
   TempDir() : TempDir(ScratchParent()) {}
@@ -45,7 +50,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() + "/" + name
+  // path() and `name` joined with the platform's separator; a slash in
+  // `name` is a separator too.
   std::string File(const std::string& name) const;
 
  private:
@@ -56,64 +62,17 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
+// The names in a directory, sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
+
 // The text with a to z in upper case, as the program makes its command line.
 std::string Upper(std::string text);
+
+bool StartsWith(const std::string& text, const std::string& start);
 
 // A 512-byte user record: zeros, with the name (cut to 31 bytes) in the name
 // field, bytes 1 to 31.
 std::string UserRecord(const std::string& name);
-
-// The names in a directory, sorted.
-std::vector<std::string> DirectoryEntries(const std::string& dir);
-
-struct ProgramRun {
-  std::string output;    // everything written to standard output
-  std::string errors;    // everything written to standard error
-  int exit_status = -1;  // the exit status, or -1 when a signal ended it
-  int end_signal = 0;    // the signal that ended it, or 0
-};
-
-struct ProgramOptions {
-  std::vector<std::string> arguments;    // after the program's name
-  std::vector<std::string> environment;  // NAME=value entries, the whole environment
-  std::string working_directory;         // empty: the test's own
-  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
-  long open_files_limit = -1;            // RLIMIT_NOFILE, -1 for none
-};
-
-// Runs the built program with standard output and standard error sent to
-// files and standard input from /dev/null, and waits for it.
-ProgramRun RunProgram(const ProgramOptions& options);
-
-// A program started with its standard output on a pipe of one page, so
-// that it blocks in a write once it has more to say than the pipe holds and
-// nobody reads: a test can then act on it while it runs.
-struct StartedProgram {
-  StartedProgram() = default;
-  StartedProgram(StartedProgram&& other) noexcept;
-  StartedProgram& operator=(StartedProgram&&) = delete;
-  // A program that FinishProgram has not waited for is killed and waited for.
-  ~StartedProgram();
-
-  int pid = -1;
-  int output_pipe = -1;      // the reading end
-  std::string early_output;  // what WaitForOutput has read
-  std::string errors_path;
-  std::unique_ptr<TempDir> capture;
-};
-StartedProgram StartProgram(const ProgramOptions& options);
-
-// Waits until the program has written its first byte (redirected output
-// goes out line by line, as it is printed).
-void WaitForOutput(StartedProgram& program);
-
-// Sends the signal to a started program.
-void SignalProgram(const StartedProgram& program, int signal_number);
-
-// Reads the rest of the output and waits for the program.
-ProgramRun FinishProgram(StartedProgram& program);
-
-bool StartsWith(const std::string& text, const std::string& start);
 
 // A redirected output that ends with the failure screen, in its parts: the
 // lines printed before it, and its code line ("" when it names no file,
@@ -128,48 +87,31 @@ struct FailureScreen {
 // does not end with a whole one.
 std::optional<FailureScreen> FindFailureScreen(const std::string& output);
 
-// Runs the whole sequence (RunSequence) on `arguments` and `environment`
-// (NAME=value entries, the whole environment) in a forked copy of this test
-// program: standard input from /dev/null, standard output and standard
-// error to files, `prepare` run in the child first (to set limits, or to
-// point the system-call table at the test's own functions). The child's
-// exit status is RunSequence's result.
-ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
-                             const std::function<void()>& prepare = {},
-                             const std::vector<std::string>& environment = {});
+struct ProgramRun {
+  std::string output;    // everything written to standard output
+  std::string errors;    // everything written to standard error
+  int exit_status = -1;  // the exit status, or -1 when a signal ended it
+  int end_signal = 0;    // the signal that ended it, or 0 (always 0 on Windows)
+};
 
-// The unprivileged users that the permission tests run as: two node users
-// of one board, both in the group kNodeGroup. CI makes them (.ci/run).
-inline constexpr char kTestUser[] = "kelvrn-test";
-inline constexpr char kSecondTestUser[] = "kelvrn-test2";
-inline constexpr char kNodeGroup[] = "kelvrn-nodes";
+struct ProgramOptions {
+  std::vector<std::string> arguments;    // after the program's name
+  std::vector<std::string> environment;  // NAME=value entries, the whole environment
+  std::string working_directory;         // empty: the test's own
+};
 
-// Why RunAsUser cannot run here ("" when it can): the tests are not run as
-// root, or the user does not exist.
-std::string CannotRunAs(const std::string& user);
+// Runs the built program with standard output and standard error captured
+// and standard input from the null device, and waits for it.
+ProgramRun RunProgram(const ProgramOptions& options);
 
-// Runs `body` in a forked child as `user` (its group and supplementary
-// groups, then its user ID, from the user database), with TMPDIR set to a
-// scratch directory of the user's own, and returns the child's exit status:
-// body's result, or -1 when a signal ended it. Call only when
-// CannotRunAs(user) is "".
-int RunAsUser(const std::string& user, const std::function<int()>& body);
+// Runs `body` with this process's standard output on a scratch file, and
+// returns what reached it. Standard output comes back also when the body
+// throws.
+std::string CaptureStandardOutput(const std::function<void()>& body);
 
-// RunProgram as `user` (RunAsUser): the built program runs with that
-// user's IDs, and what it wrote comes back to the test. Call only when
-// CannotRunAs(user) is "".
-ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& options);
-
-// Skips the test, with the reason, when it cannot run as `user`.
-#define KELVRN_SKIP_UNLESS_USER(user)                                       \
-  do {                                                                      \
-    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user); \
-    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;              \
-  } while (false)
-
-// Makes `path` and each directory above it searchable by every user, so
-// that a test user reaches a scratch directory below a private one.
-void MakeReachable(const std::string& path);
+// The kind of the Failure that `action` raises, by its name ("file not
+// found"), or "none" when it raises none.
+std::string KindOf(const std::function<void()>& action);
 
 // The path of the built program, or of the copy that UseProgramAt names.
 const char* ProgramPath();

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/system_calls.h"
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -180,8 +181,7 @@ TEST_F(RunsAtOnce, AFileSizeLimitCutsTheRewriteInPlaceAtWhatWasWritten) {
     WriteBytes(home_ + "/kelvrn.dat", old_file);
     testing::ProgramOptions options;
     options.environment = {"GTPATH=" + home_};
-    options.file_size_limit = limit;
-    const testing::ProgramRun run = testing::RunProgram(options);
+    const testing::ProgramRun run = testing::RunProgramWithFileSizeLimit(options, limit);
     ASSERT_EQ(run.exit_status, 0);
     const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
     ASSERT_TRUE(screen) << run.output;

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 

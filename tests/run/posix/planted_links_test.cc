@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/posix/system_calls.h"
+#include "support/posix/posix_support.h"
 #include "support/test_support.h"
 
 namespace kelvrn {

@@ -1,28 +1,22 @@
-// The test helpers that start programs and make scratch directories, on
-// Windows: CreateProcessW with a command line quoted as the C runtime
-// parses it, an environment block of its own, standard output and error in
-// files, standard input from NUL.
+// The programs a test starts on Windows: CreateProcessW with a command line
+// quoted as the C runtime parses it, an environment block of its own,
+// standard output and error in files, standard input from NUL; and this
+// process's standard output captured.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn::testing {
 namespace {
-
-// Test texts are ASCII or UTF-8.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 // One argument as the C runtime reads it back: quoted when it holds a blank,
 // a tab or a quote, or is empty; a quote escaped by a backslash, and the
@@ -58,49 +52,10 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
 
 }  // namespace
 
-std::string ScratchParent() {
-  wchar_t base[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, base);
-  if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary directory");
-  return std::filesystem::path(base).string();
-}
-
-// Windows has no socket in a scratch directory that needs a short name.
-std::string ShortScratchParent() { return ScratchParent(); }
-
-TempDir::TempDir(const std::string& parent_name) {
-  // Names in lower case only, as on every platform (see the POSIX helper).
-  static unsigned counter = 0;
-  const std::filesystem::path parent(parent_name);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::filesystem::path candidate =
-        parent /
-        ("kelvrn-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
-    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-      path_ = candidate.string();
-      return;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  throw std::runtime_error("cannot make a scratch directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Read-only files cannot be removed on Windows: make them writable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::File(const std::string& name) const { return path_ + "\\" + name; }
-
 ProgramRun RunProgram(const ProgramOptions& options) {
   const TempDir capture;
-  const std::wstring out_path = Wide(capture.File("stdout"));
-  const std::wstring err_path = Wide(capture.File("stderr"));
+  const std::wstring out_path = FileSystemPath(capture.File("stdout")).wstring();
+  const std::wstring err_path = FileSystemPath(capture.File("stderr")).wstring();
   ProgramRun run;
   {
     const HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
@@ -147,6 +102,36 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   run.output = ReadBytes(capture.File("stdout"));
   run.errors = ReadBytes(capture.File("stderr"));
   return run;
+}
+
+std::string CaptureStandardOutput(const std::function<void()>& body) {
+  TempDir dir;
+  const std::string path = dir.File("stdout");
+  std::fflush(stdout);
+  // The C runtime's descriptor 1 and the process's standard output handle,
+  // which the console writes to, both go to the file.
+  const HANDLE saved_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  const int saved = _dup(1);
+  const int file = _wopen(FileSystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+  if (saved < 0 || file < 0) throw std::runtime_error("cannot capture standard output");
+  _dup2(file, 1);
+  _close(file);
+  SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(1)));
+  // Standard output comes back also when the body throws.
+  struct Restore {
+    int saved;
+    HANDLE saved_handle;
+    ~Restore() {
+      std::fflush(stdout);
+      _dup2(saved, 1);
+      _close(saved);
+      SetStdHandle(STD_OUTPUT_HANDLE, saved_handle);
+    }
+  } restore{saved, saved_handle};
+  body();
+  std::fflush(stdout);
+  return ReadBytes(path);
 }
 
 }  // namespace kelvrn::testing

@@ -1,0 +1,99 @@
+// Helpers of the tests that exist on POSIX only: programs started on a pipe
+// and sent signals, limits of a run, whole runs in forked copies of the
+// test program, and the unprivileged test users.
+#ifndef KELVRN_TESTS_SUPPORT_POSIX_POSIX_SUPPORT_H_
+#define KELVRN_TESTS_SUPPORT_POSIX_POSIX_SUPPORT_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace kelvrn::testing {
+
+// A directory short enough to hold a socket of a scratch directory:
+// ScratchParent(), or /tmp when that is longer than kLongestSocketParent.
+inline constexpr std::size_t kLongestSocketParent = 64;
+std::string ShortScratchParent();
+
+// RunProgram with the file-size limit (RLIMIT_FSIZE) set to `bytes` for the
+// program; its standard output, on a pipe, is not cut by it.
+ProgramRun RunProgramWithFileSizeLimit(const ProgramOptions& options, long bytes);
+
+// A program started with its standard output on a pipe of one page, so
+// that it blocks in a write once it has more to say than the pipe holds and
+// nobody reads: a test can then act on it while it runs.
+struct StartedProgram {
+  StartedProgram() = default;
+  StartedProgram(StartedProgram&& other) noexcept;
+  StartedProgram& operator=(StartedProgram&&) = delete;
+  // A program that FinishProgram has not waited for is killed and waited for.
+  ~StartedProgram();
+
+  int pid = -1;
+  int output_pipe = -1;      // the reading end
+  std::string early_output;  // what WaitForOutput has read
+  std::string errors_path;
+  std::unique_ptr<TempDir> capture;
+};
+StartedProgram StartProgram(const ProgramOptions& options);
+
+// Waits until the program has written its first byte (redirected output
+// goes out line by line, as it is printed).
+void WaitForOutput(StartedProgram& program);
+
+// Sends the signal to a started program.
+void SignalProgram(const StartedProgram& program, int signal_number);
+
+// Reads the rest of the output and waits for the program.
+ProgramRun FinishProgram(StartedProgram& program);
+
+// Runs the whole sequence (RunSequence) on `arguments` and `environment`
+// (NAME=value entries, the whole environment) in a forked copy of this test
+// program: standard input from /dev/null, standard output and standard
+// error to files, `prepare` run in the child first (to set limits, or to
+// point the system-call table at the test's own functions). The child's
+// exit status is RunSequence's result.
+ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
+                             const std::function<void()>& prepare = {},
+                             const std::vector<std::string>& environment = {});
+
+// The unprivileged users that the permission tests run as: two node users
+// of one board, both in the group kNodeGroup. CI makes them (.ci/run).
+inline constexpr char kTestUser[] = "kelvrn-test";
+inline constexpr char kSecondTestUser[] = "kelvrn-test2";
+inline constexpr char kNodeGroup[] = "kelvrn-nodes";
+
+// Why RunAsUser cannot run here ("" when it can): the tests are not run as
+// root, or the user does not exist.
+std::string CannotRunAs(const std::string& user);
+
+// Runs `body` in a forked child as `user` (its group and supplementary
+// groups, then its user ID, from the user database), with TMPDIR set to a
+// scratch directory of the user's own, and returns the child's exit status:
+// body's result, or -1 when a signal ended it. Call only when
+// CannotRunAs(user) is "".
+int RunAsUser(const std::string& user, const std::function<int()>& body);
+
+// RunProgram as `user` (RunAsUser): the built program runs with that
+// user's IDs, and what it wrote comes back to the test. Call only when
+// CannotRunAs(user) is "".
+ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& options);
+
+// Skips the test, with the reason, when it cannot run as `user`.
+#define KELVRN_SKIP_UNLESS_USER(user)                                       \
+  do {                                                                      \
+    const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user); \
+    if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;              \
+  } while (false)
+
+// Makes `path` and each directory above it searchable by every user, so
+// that a test user reaches a scratch directory below a private one.
+void MakeReachable(const std::string& path);
+
+}  // namespace kelvrn::testing
+
+#endif  // KELVRN_TESTS_SUPPORT_POSIX_POSIX_SUPPORT_H_
