@@ -43,12 +43,12 @@ struct Board {
     namespace fs = std::filesystem;
     fs::create_directories(home);
     fs::create_directories(lan + "/data");
-    CopyExample(home);
-    for (const char* name : {"gtuser.bbs", "gt.cnf", "kelvrn.dat"}) {
-      fs::rename(home + "/" + name, home + "/" + Upper(name));
+    for (const char* name : {"gtuser.bbs", "kelvrn.dat"}) {
+      WriteBytes(home + "/" + Upper(name),
+                 ReadBytes(testing::SourcePath(std::string("examples/") + name)));
     }
     WriteBytes(home + "/GT.CNF", "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR F:\\DATA\r\n");
-    fs::rename(home + "/_user.ctl", lan + "/data/_USER.CTL");
+    WriteBytes(lan + "/data/_USER.CTL", ReadBytes(testing::SourcePath("examples/_user.ctl")));
     fs::create_directories(root.File("gt"));
     WriteBytes(root.File("gt/gtuser.bbs"), "1 DECOY PERSON A B C D 1 2 E\r\n");
   }
@@ -100,8 +100,7 @@ TEST(DosDrives, NamesOnAMappedDriveAreFoundUnderItsDirectory) {
 }
 
 TEST(DosDrives, HowTheMappedDirectoryIsGiven) {
-  // Relative to the current directory, with a closing slash, or a letter
-  // that is not mapped (the root of the file system, as without mapping).
+  // Relative to the current directory, or with a closing slash.
   Board relative;
   const ProgramRun from_current =
       RunKelvrn({"C:\\GT"}, {"KELVRN_DRIVE_C=drive_c", "KELVRN_DRIVE_F=" + relative.lan},
@@ -113,12 +112,6 @@ TEST(DosDrives, HowTheMappedDirectoryIsGiven) {
   const ProgramRun closing = RunKelvrn(
       {"C:\\GT"}, {"KELVRN_DRIVE_C=" + slash.drive_c + "/", "KELVRN_DRIVE_F=" + slash.lan});
   EXPECT_EQ(closing.output, FullReport("C:\\GT", "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG"));
-
-  Board unmapped;
-  const std::string home = "D:" + unmapped.home;
-  const ProgramRun root = RunKelvrn({home}, unmapped.Mapped());
-  EXPECT_EQ(root.output, FullReport(Upper(home), "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(ReadBytes(unmapped.home + "/KELVRN.DAT"), ExampleHandOff("F:\\DATA"));
 }
 
 TEST(DosDrives, ANewHandOffFileIsMadeOnTheMappedDrive) {

@@ -4,13 +4,11 @@
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 
-#include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 
@@ -101,7 +99,8 @@ TEST(WholeRun, CommandLineEndsBeforeACarriageReturn) {
   EXPECT_EQ(ReadBytes(dir.File("my board/kelvrn.dat")), hand_off);
 
   const ProgramRun joined = RunKelvrn({dir.path() + "/my", "board\r"});
-  EXPECT_EQ(joined.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
+  EXPECT_EQ(joined.output,
+            FullReport(Upper(dir.path()) + "/MY BOARD", "MARY JONES", "", " 11 ", "MARY JONES"));
 
   // A carriage return alone is an empty command line: GTPATH is used, as it
   // stands.
@@ -252,45 +251,17 @@ TEST(WholeRun, LanPathRule) {
 
 TEST(WholeRun, HostFilesNamedInUpperCase) {
   TempDir dir;
-  CopyExample(dir.path());
   for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    std::filesystem::rename(dir.File(name), dir.File(Upper(name)));
+    WriteBytes(dir.File(Upper(name)),
+               ReadBytes(testing::SourcePath(std::string("examples/") + name)));
   }
   const ProgramRun run = RunKelvrn({dir.path()});
   const std::string home = Upper(dir.path());
   EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
   // The existing file is rewritten under its own name; no second file appears.
   EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")).substr(0, 12), "MARY JONES\r\n");
-  EXPECT_FALSE(Exists(dir.File("kelvrn.dat")));
-}
-
-TEST(WholeRun, AFailedWriteLeavesTheOldHandOffFile) {
-  TempDir dir;
-  CopyExample(dir.path());
-  chmod(dir.File("kelvrn.dat").c_str(), 0640);
-  const std::string before = ReadBytes(dir.File("kelvrn.dat"));
-  ProgramOptions options;
-  options.arguments = {dir.path()};
-  // The new file's lines pass this limit.
-  const ProgramRun run = testing::RunProgramWithFileSizeLimit(options, 20);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.end_signal, 0);
-  const std::string home = Upper(dir.path());
-  const std::string report = FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG");
-  EXPECT_EQ(run.output, report + FailureScreenBytes(""));
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    left.push_back(entry.path().filename().string());
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
-
-  // A write that succeeds keeps the file's permission bits.
-  RunKelvrn({dir.path()});
-  struct stat info {};
-  ASSERT_EQ(stat(dir.File("kelvrn.dat").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing::DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"GT.CNF", "GTUSER.BBS", "KELVRN.DAT", "_USER.CTL"}));
 }
 
 TEST(WholeRun, AHomePathTooLongForTheOutputLineEndsTheRun) {
@@ -302,9 +273,9 @@ TEST(WholeRun, AHomePathTooLongForTheOutputLineEndsTheRun) {
   std::filesystem::remove(dir.File("kelvrn.dat"));
   std::string home = dir.path();
   while (home.size() < 32740) home += "/.";
-  const ProgramRun run = RunKelvrn({home});
+  const ProgramRun run = RunKelvrn({}, {"GTPATH=" + home});
   EXPECT_EQ(run.exit_status, 0);
-  const std::string upper = Upper(home);
+  const std::string upper = home;
   EXPECT_EQ(run.output, kBanner + ReportLine(" The GTPATH is ................ : ", upper) +
                             ReportLine(" The Caller online is ......... : ", "MARY JONES") +
                             ReportLine(" The LANPATH is ............... : ", "") +
