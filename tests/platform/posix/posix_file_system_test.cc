@@ -30,6 +30,7 @@ namespace {
 using posix::FailureKindOf;
 using posix::SystemCall;
 using posix::SystemCalls;
+using testing::KindOf;
 
 class PosixFileSystem : public ::testing::Test {
  protected:
@@ -92,17 +93,6 @@ TEST(FailureKindOf, EveryRowOfTheTable) {
     EXPECT_EQ(FailureKindOf(row.error, row.request), row.kind)
         << std::strerror(row.error) << " request " << static_cast<int>(row.request);
   }
-}
-
-// The kind that `action` raises, or "none".
-template <typename Action>
-std::string KindOf(Action action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "none";
 }
 
 // Fails the first call of `which` with `error`; every other call runs.

@@ -23,6 +23,7 @@ namespace kelvrn::platform {
 namespace {
 
 using testing::DirectoryEntries;
+using testing::KindOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -57,16 +58,6 @@ std::string Contents(const FileHandle& file) {
 FoundName Find(const std::string& name, const DirectoryView& disk) {
   const DosName parsed = ParseDosName(name, "");
   return FindDosName(parsed.parts, disk, parsed.start);
-}
-
-FailureKind KindOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.kind();
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureKind::kIllegalArgument;
 }
 
 TEST(WindowsNames, DriveLettersAreRealDrives) {
@@ -211,11 +202,11 @@ TEST(WindowsFiles, RefusalsOfTheOpens) {
     return [path, missing, request] { (void)OpenRegularFile(path, missing, request); };
   };
   EXPECT_EQ(KindOf(open("none", MissingFile::kFail, FileRequest::kOpenForReading)),
-            FailureKind::kFileNotFound);
+            "file not found");
   EXPECT_EQ(KindOf(open("gone\\none", MissingFile::kCreate, FileRequest::kOpenRecords)),
-            FailureKind::kPathNotFound);
+            "path not found");
   EXPECT_EQ(KindOf(open("sub", MissingFile::kFail, FileRequest::kOpenForReading)),
-            FailureKind::kPathFileAccessError);
+            "path/file access error");
   // A missing user control file is created empty.
   FileHandle created = OpenRegularFile(SystemForm(dir.File("_user.ctl")), MissingFile::kCreate,
                                        FileRequest::kOpenRecords);
@@ -226,7 +217,7 @@ TEST(WindowsFiles, RefusalsOfTheOpens) {
                                     0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_EQ(KindOf(open("locked", MissingFile::kFail, FileRequest::kOpenForReading)),
-            FailureKind::kPermissionDenied);
+            "permission denied");
   CloseHandle(holder);
 }
 
@@ -340,11 +331,11 @@ TEST(WindowsReplacement, RefusedAtTheStartTheOldFileStays) {
   WriteBytes(dir.File("ro.dat"), "kept");
   SetFileAttributesW(std::filesystem::path(dir.File("ro.dat")).c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.File("ro.dat"))); }),
-            FailureKind::kPathFileAccessError);
+            "path/file access error");
   EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.File("dir.dat"))); }),
-            FailureKind::kPathFileAccessError);
+            "path/file access error");
   EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.File("no\\such.dat"))); }),
-            FailureKind::kPathNotFound);
+            "path not found");
   SetFileAttributesW(std::filesystem::path(dir.File("ro.dat")).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadBytes(dir.File("ro.dat")), "kept");
   EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"dir.dat", "ro.dat"}));
