@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/screen_texts.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -40,8 +40,8 @@ TEST(OptionWordsTest, HelpIsUsageWithLineFeedsOnlyAndNoReport) {
   EXPECT_EQ(run.output.back(), '\n');
   EXPECT_EQ(run.output.find('\r'), std::string::npos);
   // No banner, no report line, no failure screen.
-  EXPECT_EQ(run.output.find(kHomePathLabel), std::string::npos);
-  EXPECT_EQ(run.output.find(kFailureHeading), std::string::npos);
+  EXPECT_EQ(run.output.find(testing::screen::kHomePathLabel), std::string::npos);
+  EXPECT_EQ(run.output.find(testing::screen::kFailureHeading), std::string::npos);
   // The hand-off file is neither read nor created.
   EXPECT_FALSE(testing::Exists(home.File("kelvrn.dat")));
 }
@@ -70,7 +70,8 @@ TEST(OptionWordsTest, OtherCommandLinesAreTheHomePath) {
     options.arguments = c.arguments;
     options.working_directory = cwd.path();
     const ProgramRun run = RunProgram(options);
-    const std::string home_path_line = std::string(kHomePathLabel) + c.home_path + "\r\n";
+    const std::string home_path_line =
+        testing::ReportLine(testing::screen::kHomePathLabel, c.home_path);
     EXPECT_NE(run.output.find(home_path_line), std::string::npos)
         << "home path '" << c.home_path << "' in:\n"
         << run.output;

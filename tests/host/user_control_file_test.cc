@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "failure/failure.h"
+#include "support/host_directory.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -19,10 +20,12 @@ std::string Record(const std::string& name, char pad = '\0') {
 }
 
 std::int32_t SearchFor(const std::string& caller_name, const std::string& file_bytes) {
-  testing::TempDir dir;
-  testing::WriteBytes(dir.File("_user.ctl"), file_bytes);
+  const testing::HostDirectory dir({.caller_file = testing::kNoFile,
+                                    .configuration = testing::kNoFile,
+                                    .user_control_file = file_bytes,
+                                    .hand_off_file = testing::kNoFile});
   RunState state;
-  state.data_path = dir.path();
+  state.data_path = dir.home();
   state.caller_name = caller_name;
   FindUserRecord(state);
   EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);

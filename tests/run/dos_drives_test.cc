@@ -1,165 +1,193 @@
-// DOS drive letters mapped to directories, end to end: a board laid out the
-// way a DOS emulator mounts its drives (C: on one directory, the LAN drive
-// F: on another), its files named in the host's own DOS spelling.
+// DOS drive letters mapped to directories, end to end on every platform: a
+// board laid out the way a DOS emulator mounts its drives (C: on one
+// directory, the LAN drive F: on another), its files named in the host's
+// own DOS spelling. Each row is a whole run (support/whole_runs.h).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
+#include "support/whole_runs.h"
 
 namespace kelvrn {
 namespace {
 
-using testing::CopyExample;
-using testing::DirectoryEntries;
+using testing::ErrorOpening;
 using testing::ExampleHandOff;
-using testing::Exists;
 using testing::FailureScreenBytes;
 using testing::FullReport;
-using testing::kBanner;
-using testing::ProgramOptions;
-using testing::ProgramRun;
-using testing::ReadBytes;
-using testing::ReportLine;
-using testing::RunProgram;
-using testing::TempDir;
-using testing::Upper;
-using testing::WriteBytes;
+using testing::HostLayout;
+using testing::kAllHostFiles;
+using testing::KeptHandOff;
+using testing::kNoFile;
+using testing::ReportPart;
+using testing::ReportThrough;
+using testing::Shown;
+using testing::WholeRunCase;
+namespace screen = testing::screen;
 
 // The drive C: directory holds the host in GT, its files in upper case as
 // DOS names them, with the LAN path F:\DATA; the LAN drive holds DATA with
 // the user control file. GT beside the drive directory is a decoy that only
 // a name escaping its drive would find.
-struct Board {
-  TempDir root;
-  std::string drive_c = root.File("drive_c");
-  std::string lan = root.File("lan");
-  std::string home = drive_c + "/GT";
-
-  Board() {
-    namespace fs = std::filesystem;
-    fs::create_directories(home);
-    fs::create_directories(lan + "/data");
-    for (const char* name : {"gtuser.bbs", "kelvrn.dat"}) {
-      WriteBytes(home + "/" + Upper(name),
-                 ReadBytes(testing::SourcePath(std::string("examples/") + name)));
-    }
-    WriteBytes(home + "/GT.CNF", "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR F:\\DATA\r\n");
-    WriteBytes(lan + "/data/_USER.CTL", ReadBytes(testing::SourcePath("examples/_user.ctl")));
-    fs::create_directories(root.File("gt"));
-    WriteBytes(root.File("gt/gtuser.bbs"), "1 DECOY PERSON A B C D 1 2 E\r\n");
-  }
-  std::vector<std::string> Mapped() const {
-    return {"KELVRN_DRIVE_C=" + drive_c, "KELVRN_DRIVE_F=" + lan};
-  }
+const HostLayout kBoard = {
+    .home_directory = "drive_c/GT",
+    .configuration = "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR F:\\DATA\r\n",
+    .lan_directory = "lan/data",
+    .upper_case = kAllHostFiles,
+    .other_files = {{"gt/gtuser.bbs", "1 DECOY PERSON A B C D 1 2 E\r\n"}},
 };
 
-ProgramRun RunKelvrn(const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment,
-                     const std::string& working_directory = "") {
-  ProgramOptions options;
-  options.arguments = arguments;
-  options.environment = environment;
-  options.working_directory = working_directory;
-  return RunProgram(options);
+// The board with its hand-off file yet to be made.
+HostLayout BoardWithoutAHandOffFile() {
+  HostLayout layout = kBoard;
+  layout.hand_off_file = kNoFile;
+  return layout;
 }
 
-TEST(DosDrives, NamesOnAMappedDriveAreFoundUnderItsDirectory) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;  // besides the two drives
-    std::string shown_home;                // the home path as the screen shows it
-  };
-  const Case cases[] = {
-      {"backslashes", {"C:\\GT"}, {}, "C:\\GT"},
-      {"slashes, lower case", {"c:/gt"}, {}, "C:/GT"},
-      {"drive-relative: from the mapped directory", {"C:GT"}, {}, "C:GT"},
-      {"GTPATH, taken unchanged", {}, {"GTPATH=c:\\gt"}, "c:\\gt"},
-      {"parent of the drive's root is the root", {"C:\\..\\GT\\."}, {}, "C:\\..\\GT\\."},
-      {"a carriage return closes the command line", {"C:\\GT\r"}, {}, "C:\\GT"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    std::vector<std::string> environment = board.Mapped();
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    const ProgramRun run = RunKelvrn(c.arguments, environment);
-    EXPECT_EQ(run.exit_status, 0);
-    // Every line keeps the DOS spelling: the home path, the LAN path and the
-    // output line; so does line 3 of the hand-off file, for the DOS doors.
-    EXPECT_EQ(run.output, FullReport(c.shown_home, "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG"));
-    EXPECT_EQ(ReadBytes(board.home + "/KELVRN.DAT"), ExampleHandOff("F:\\DATA"));
-    EXPECT_EQ(DirectoryEntries(board.home),
-              (std::vector<std::string>{"GT.CNF", "GTUSER.BBS", "KELVRN.DAT"}));
-    EXPECT_EQ(DirectoryEntries(board.lan + "/data"), std::vector<std::string>{"_USER.CTL"});
-  }
+const std::vector<std::string> kDrives = {"KELVRN_DRIVE_C={root}/drive_c",
+                                          "KELVRN_DRIVE_F={root}/lan"};
+
+// The drives and more entries of the environment.
+std::vector<std::string> DrivesAnd(const std::vector<std::string>& more) {
+  std::vector<std::string> environment = kDrives;
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
 }
 
-TEST(DosDrives, HowTheMappedDirectoryIsGiven) {
-  // Relative to the current directory, or with a closing slash.
-  Board relative;
-  const ProgramRun from_current =
-      RunKelvrn({"C:\\GT"}, {"KELVRN_DRIVE_C=drive_c", "KELVRN_DRIVE_F=" + relative.lan},
-                relative.root.path());
-  EXPECT_EQ(from_current.output,
-            FullReport("C:\\GT", "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG"));
+// Every line keeps the DOS spelling: the home path, the LAN path and the
+// output line; so does line 3 of the hand-off file, for the DOS doors.
+std::string BoardReport(const Shown& s) {
+  return FullReport(s.home, "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG");
+}
+std::string BoardHandOff(const Shown&) { return ExampleHandOff("F:\\DATA"); }
 
-  Board slash;
-  const ProgramRun closing = RunKelvrn(
-      {"C:\\GT"}, {"KELVRN_DRIVE_C=" + slash.drive_c + "/", "KELVRN_DRIVE_F=" + slash.lan});
-  EXPECT_EQ(closing.output, FullReport("C:\\GT", "MARY JONES", "F:\\DATA", " 11 ", "ANNA BERG"));
+// No directory for C: to be found in.
+std::string NoCallerFileOnC(const Shown&) {
+  return ReportThrough({"C:\\GT", "", "", "", ""}, ReportPart::kHomePath) +
+         FailureScreenBytes(ErrorOpening("C:\\GT", screen::kCallerFile));
 }
 
-TEST(DosDrives, ANewHandOffFileIsMadeOnTheMappedDrive) {
-  Board board;
-  std::filesystem::remove(board.home + "/KELVRN.DAT");
-  const ProgramRun run = RunKelvrn({"C:\\GT"}, board.Mapped());
-  EXPECT_EQ(run.output, FullReport("C:\\GT", "MARY JONES", "F:\\DATA", " 11 ", "Mr. Nobody..."));
-  EXPECT_EQ(ReadBytes(board.home + "/kelvrn.dat"), ExampleHandOff("F:\\DATA"));
-}
+const WholeRunCase kDosDriveRuns[] = {
+    // Names on a mapped drive are found under its directory.
+    {.name = "Backslashes",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = kDrives,
+     .shown_home = "C:\\GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "SlashesInLowerCase",
+     .host = kBoard,
+     .arguments = {"c:/gt"},
+     .environment = kDrives,
+     .shown_home = "C:/GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "DriveRelativeFromTheMappedDirectory",
+     .host = kBoard,
+     .arguments = {"C:GT"},
+     .environment = kDrives,
+     .shown_home = "C:GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "GtpathTakenUnchanged",
+     .host = kBoard,
+     .arguments = {},
+     .environment = DrivesAnd({"GTPATH=c:\\gt"}),
+     .shown_home = "c:\\gt",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "TheParentOfTheDrivesRootIsTheRoot",
+     .host = kBoard,
+     .arguments = {"C:\\..\\GT\\."},
+     .environment = kDrives,
+     .shown_home = "C:\\..\\GT\\.",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "ACarriageReturnClosesTheCommandLine",
+     .host = kBoard,
+     .arguments = {"C:\\GT\r"},
+     .environment = kDrives,
+     .shown_home = "C:\\GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    // How the mapped directory is given: relative to the current directory,
+    // or with a closing slash.
+    {.name = "AMappedDirectoryFromTheCurrentDirectory",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_C=drive_c", "KELVRN_DRIVE_F={root}/lan"},
+     .working_directory = "{root}",
+     .shown_home = "C:\\GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    {.name = "AMappedDirectoryWithAClosingSlash",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_C={root}/drive_c/", "KELVRN_DRIVE_F={root}/lan"},
+     .shown_home = "C:\\GT",
+     .screen = BoardReport,
+     .hand_off = BoardHandOff},
+    // A new hand-off file is made on the mapped drive, spelled as the
+    // program spells it.
+    {.name = "ANewHandOffFileOnTheMappedDrive",
+     .host = BoardWithoutAHandOffFile(),
+     .arguments = {"C:\\GT"},
+     .environment = kDrives,
+     .shown_home = "C:\\GT",
+     .screen =
+         [](const Shown& s) {
+           return FullReport(s.home, "MARY JONES", "F:\\DATA", " 11 ", screen::kNobody);
+         },
+     .hand_off = BoardHandOff,
+     .made = {"kelvrn.dat"}},
+    // A mapped directory that does not exist fails as a missing path does,
+    // and nothing is made for it.
+    {.name = "DriveCOnADirectoryThatDoesNotExist",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_C={root}/nowhere", "KELVRN_DRIVE_F={root}/lan"},
+     .shown_home = "C:\\GT",
+     .screen = NoCallerFileOnC,
+     .hand_off = KeptHandOff},
+    {.name = "TheLanDriveOnADirectoryThatDoesNotExist",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_C={root}/drive_c", "KELVRN_DRIVE_F={root}/nowhere"},
+     .shown_home = "C:\\GT",
+     .screen =
+         [](const Shown& s) {
+           return ReportThrough({s.home, "MARY JONES", "F:\\DATA", "", ""}, ReportPart::kLanPath) +
+                  FailureScreenBytes(ErrorOpening("F:\\DATA", screen::kUserControlFile));
+         },
+     .hand_off = KeptHandOff},
+    // The letter is upper case in the variable's name, and an empty value
+    // maps nothing: C: is then the drive as it is, which holds no GT.
+    {.name = "ALowerCaseLetterInTheVariablesName",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_c={root}/drive_c", "KELVRN_DRIVE_F={root}/lan"},
+     .shown_home = "C:\\GT",
+     .screen = NoCallerFileOnC,
+     .hand_off = KeptHandOff},
+    {.name = "AnEmptyValue",
+     .host = kBoard,
+     .arguments = {"C:\\GT"},
+     .environment = {"KELVRN_DRIVE_C=", "KELVRN_DRIVE_F={root}/lan"},
+     .shown_home = "C:\\GT",
+     .screen = NoCallerFileOnC,
+     .hand_off = KeptHandOff},
+};
 
-TEST(DosDrives, AMissingMappedDirectoryFailsAsAMissingPath) {
-  const std::string caller_line = ReportLine(" The Caller online is ......... : ", "MARY JONES");
-  const std::string lan_line = ReportLine(" The LANPATH is ............... : ", "F:\\DATA");
-  struct Case {
-    const char* what;
-    std::vector<std::string> environment;  // {} for the board's two drives
-    std::string after_home_line;
-  };
-  Board board;
-  const std::string nowhere = board.root.File("nowhere");
-  const Case cases[] = {
-      {"drive C: on a directory that does not exist",
-       {"KELVRN_DRIVE_C=" + nowhere, "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
-      {"the LAN drive on a directory that does not exist",
-       {"KELVRN_DRIVE_C=" + board.drive_c, "KELVRN_DRIVE_F=" + nowhere},
-       caller_line + lan_line + FailureScreenBytes("   Error opening F:\\DATA\\_USER.CTL\r\n")},
-      // The letter is upper case in the variable's name; an empty value maps
-      // nothing. C: is then the root of the file system, which holds no GT.
-      {"a lower-case letter in the name",
-       {"KELVRN_DRIVE_c=" + board.drive_c, "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
-      {"an empty value",
-       {"KELVRN_DRIVE_C=", "KELVRN_DRIVE_F=" + board.lan},
-       FailureScreenBytes("   Error opening C:\\GT\\GTUSER.BBS\r\n")},
-  };
-  const std::string before = ReadBytes(board.home + "/KELVRN.DAT");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ProgramRun run = RunKelvrn({"C:\\GT"}, c.environment);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, kBanner + ReportLine(" The GTPATH is ................ : ", "C:\\GT") +
-                              c.after_home_line);
-    EXPECT_FALSE(Exists(nowhere));
-    EXPECT_EQ(ReadBytes(board.home + "/KELVRN.DAT"), before);
-    EXPECT_EQ(DirectoryEntries(board.lan + "/data"), std::vector<std::string>{"_USER.CTL"});
-  }
-}
+class DosDrives : public ::testing::TestWithParam<WholeRunCase> {};
+
+TEST_P(DosDrives, ScreenAndFiles) { testing::ExpectWholeRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Board, DosDrives, ::testing::ValuesIn(kDosDriveRuns), testing::RowName);
 
 }  // namespace
 }  // namespace kelvrn

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "support/report_screens.h"
+
 namespace kelvrn {
 namespace {
 
@@ -60,8 +62,8 @@ void FillRow(ConsoleState& console, int row, char glyph) {
 
 TEST(ConsolePrinting, WorkedExamples) {
   ConsoleState console = Display(80, 25);
-  const std::string label33 = " The Caller's RECORD NUMBER is  :";
-  const std::string label34 = " The GTPATH is ................ : ";
+  const std::string label33 = testing::screen::kRecordNumberLabel;
+  const std::string label34 = testing::screen::kHomePathLabel;
   const std::string text50(50, 'x');
   Statement(console, {label33, " 0 "});
   EXPECT_EQ(Shown(console, 1), label33 + " 0");
@@ -185,7 +187,7 @@ TEST(ConsoleControls, CursorMovesAndNewLines) {
       {0x1F, 5, 3, 5, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "byte " << int{c.byte} << " at " << c.row << "," << c.column);
     ConsoleState console = Display(10, 5);
     console.row = c.row;
@@ -211,7 +213,7 @@ TEST(ConsoleControls, Tab) {
       {5, 1, 1, 6},                                      // a row narrower than a tab
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "W " << c.width << ", column " << c.column);
+    SCOPED_TRACE(::testing::Message() << "W " << c.width << ", column " << c.column);
     ConsoleState console = Display(c.width, 5);
     PutConsoleItem(console, std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     SetConsoleAttribute(console, 0x1E);
@@ -348,7 +350,7 @@ TEST(ConsoleRedirected, TabStops) {
 
 TEST(ConsoleRedirected, FitRuleUsesEightyColumns) {
   ConsoleState console = Redirected();
-  const std::string label34 = " The GTPATH is ................ : ";
+  const std::string label34 = testing::screen::kHomePathLabel;
   Statement(console, {label34, std::string(46, 'f')});
   Statement(console, {label34, std::string(50, 't')});
   Statement(console, {"\t", std::string(72, 'u')});  // column 9: 72 fit
@@ -383,7 +385,7 @@ TEST(ConsolePlainTerminal, LinesOfTheByteStreamWithTheTerminalsWidth) {
   }
   // The fit rule counts the terminal's 60 columns; nothing else breaks a line.
   BeginConsole(console, 60, 25, 1, 1, ConsoleOutput::kPlainTerminal);
-  const std::string label34 = " The GTPATH is ................ : ";
+  const std::string label34 = testing::screen::kHomePathLabel;
   Statement(console, {label34, std::string(26, 'f')});
   Statement(console, {label34, std::string(27, 't')});
   Statement(console, {std::string(70, 'w')});

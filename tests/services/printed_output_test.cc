@@ -11,6 +11,7 @@
 
 #include "failure/failure.h"
 #include "services/text_files.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -48,8 +49,8 @@ TEST(PrintedInteger, Forms) {
 }
 
 TEST(RedirectedStatements, WorkedExamples) {
-  const std::string label33 = " The Caller's RECORD NUMBER is  :";
-  const std::string label34 = " The GTPATH is ................ : ";
+  const std::string label33 = testing::screen::kRecordNumberLabel;
+  const std::string label34 = testing::screen::kHomePathLabel;
   const std::string output = ConsoleOutput([&] {
     PrintText(label33);
     PrintIntegerLine(0);
@@ -72,14 +73,13 @@ TEST(RedirectedStatements, ControlBytesOfATextAndTheFailureScreen) {
     SetTextColour(27, 0);
     ClearScreen();
     SoundBell();
-    PrintLine("*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***");
+    PrintLine(testing::screen::kFailureHeading);
     SetTextColour(7);
-    PrintLine("   It is not SET in the Environment and it wasn't specified on the command line.");
+    PrintLine(testing::screen::kNotSetAnywhere);  // 80 bytes: one line, no blank one after it
   });
   // Colours and clearing act on the display only; the bell's byte is kept.
-  EXPECT_EQ(output,
-            "A\r\nBC\r\nD\r\n\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n"
-            "   It is not SET in the Environment and it wasn't specified on the command line.\r\n");
+  EXPECT_EQ(output, "A\r\nBC\r\nD\r\n\a" + std::string(testing::screen::kFailureHeading) + "\r\n" +
+                        testing::screen::kNotSetAnywhere + "\r\n");
 }
 
 TEST(RoutedStatements, AFailureSendsTheStatementBackToTheConsole) {

@@ -1,6 +1,5 @@
 // The helpers that hold on every platform: byte files, names, the failure a
 // step raises, the paths of the built program and of the sources.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,16 +9,6 @@
 #include "support/test_support.h"
 
 namespace kelvrn::testing {
-
-namespace {
-
-// A name as std::filesystem gives it, in the tests' own spelling.
-std::string TestName(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
-
-}  // namespace
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
@@ -40,15 +29,6 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(path), ignored));
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(FileSystemPath(dir))) {
-    names.push_back(TestName(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -58,30 +38,6 @@ std::string Upper(std::string text) {
 
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
-}
-
-std::string UserRecord(const std::string& name) {
-  std::string record(512, '\0');
-  const std::string field = name.substr(0, 31);
-  record.replace(1, field.size(), field);
-  return record;
-}
-
-std::optional<FailureScreen> FindFailureScreen(const std::string& output) {
-  static const std::string heading = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
-  static const std::string closing = "   Please refer to the documentation for help!\r\n";
-  const std::size_t at = output.find(heading);
-  if (at == std::string::npos) return std::nullopt;
-  const std::string rest = output.substr(at + heading.size());
-  if (rest.size() < closing.size() ||
-      rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
-    return std::nullopt;
-  }
-  FailureScreen screen{output.substr(0, at), rest.substr(0, rest.size() - closing.size())};
-  if (!screen.code_line.empty() && !StartsWith(screen.code_line, "   Error opening ")) {
-    return std::nullopt;
-  }
-  return screen;
 }
 
 std::string KindOf(const std::function<void()>& action) {

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,10 @@ std::string ScratchParent();
 // the long form ("\\?\C:\...") so that it may pass 260 characters.
 std::filesystem::path FileSystemPath(const std::string& name);
 
+// `directory` and `name` joined with the platform's separator; a slash in
+// `name` is a separator too.
+std::string JoinPath(const std::string& directory, const std::string& name);
+
 // A fresh directory in ScratchParent(), only its owner's, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -50,9 +53,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() and `name` joined with the platform's separator; a slash in
-  // `name` is a separator too.
-  std::string File(const std::string& name) const;
+  // A name in the directory: JoinPath(path(), name).
+  std::string File(const std::string& name) const { return JoinPath(path_, name); }
 
  private:
   std::string path_;
@@ -69,23 +71,6 @@ std::vector<std::string> DirectoryEntries(const std::string& dir);
 std::string Upper(std::string text);
 
 bool StartsWith(const std::string& text, const std::string& start);
-
-// A 512-byte user record: zeros, with the name (cut to 31 bytes) in the name
-// field, bytes 1 to 31.
-std::string UserRecord(const std::string& name);
-
-// A redirected output that ends with the failure screen, in its parts: the
-// lines printed before it, and its code line ("" when it names no file,
-// else "   Error opening " + path + file name + line end).
-struct FailureScreen {
-  std::string printed_before;
-  std::string code_line;
-};
-
-// The failure screen that ends `output` (the bell, the heading, the blank
-// line, the code line if any, the closing line), or nothing when the output
-// does not end with a whole one.
-std::optional<FailureScreen> FindFailureScreen(const std::string& output);
 
 struct ProgramRun {
   std::string output;    // everything written to standard output

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
 using testing::TempDir;
-using testing::WriteBytes;
 
 // Everything the program writes to its terminal until it ends; its wait
 // status in `status`.
@@ -71,16 +71,17 @@ TEST(NonUtf8Locale, GlyphsAreConvertedToTheLocalesCharacterSet) {
   if (std::system(make_locale.c_str()) != 0) {
     GTEST_SKIP() << "localedef could not make en_US.ISO-8859-1 (Debian: the locales package)";
   }
-  TempDir home;
   // The caller's last name holds code page 437 bytes 81h (u with diaeresis)
   // and E1h (sharp s): ISO-8859-1 has both, as FCh and DFh. A program that
   // cannot convert shows its look-alikes, "u" and "?", instead.
-  WriteBytes(home.File("gtuser.bbs"),
-             "12 MARY M\x81LLER\xE1 555-0142 TARNWICK ANSI 19:42 60 1200 Y\r\n");
-  WriteBytes(home.File("gt.cnf"), "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\n");
+  const testing::HostDirectory home(
+      {.caller_file = "12 MARY M\x81LLER\xE1 555-0142 TARNWICK ANSI 19:42 60 1200 Y\r\n",
+       .configuration = testing::Lines({"WF 1", "DU 0", "HF 25", "OF -2", "FG 7"}),
+       .user_control_file = testing::kNoFile,
+       .hand_off_file = testing::kNoFile});
   int status = 0;
   const std::string output = RunOnTerminal(
-      {"GTPATH=" + home.path(), "LOCPATH=" + locales, "LANG=en_US.ISO-8859-1", "TERM=xterm"},
+      {"GTPATH=" + home.home(), "LOCPATH=" + locales, "LANG=en_US.ISO-8859-1", "TERM=xterm"},
       status);
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(WEXITSTATUS(status), 0);

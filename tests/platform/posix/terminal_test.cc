@@ -26,14 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
 namespace {
 
+using kelvrn::testing::HostDirectory;
 using kelvrn::testing::TempDir;
 using kelvrn::testing::Upper;
+namespace screen = kelvrn::testing::screen;
 
 std::string Utf8Of(const char* text) { return text; }
 
@@ -496,15 +500,16 @@ class TmuxPane {
 
 // A host directory: JOHN SMITH online, WF 1, no user records, no hand-off
 // file yet.
-void MakeHost(const TempDir& host) {
-  kelvrn::testing::WriteBytes(host.File("gtuser.bbs"), "1 JOHN SMITH A B C D 12 34 E\r\n");
-  kelvrn::testing::WriteBytes(host.File("gt.cnf"), "WF 1\r\n");
-  kelvrn::testing::WriteBytes(host.File("_user.ctl"), "");
-}
+const kelvrn::testing::HostLayout kHost = {
+    .caller_file = "1 JOHN SMITH A B C D 12 34 E\r\n",
+    .configuration = "WF 1\r\n",
+    .user_control_file = "",
+    .hand_off_file = kelvrn::testing::kNoFile,
+};
 
-std::string ProgramOn(const TempDir& host) {
+std::string ProgramOn(const HostDirectory& host) {
   return "env TERM=xterm-256color LC_ALL=C.UTF-8 " + Quoted(kelvrn::testing::ProgramPath()) + " " +
-         Quoted(host.path());
+         Quoted(host.home());
 }
 
 std::string Repeated(const std::string& text, int times) {
@@ -521,6 +526,12 @@ void AddWrapped(std::vector<std::string>& rows, const std::string& line) {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     rows.push_back(row);
   }
+}
+
+// A text as a row of the pane shows it: its trailing blanks left out.
+std::string RowOf(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // A label, then a value printed as one item: the value starts a row of its
@@ -543,13 +554,13 @@ std::vector<std::string> ReportRows(const std::string& home) {
       Utf8Of("\u2551") + " KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS " +
           Utf8Of("\u2551"),
       Utf8Of("\u2559") + Repeated(Utf8Of("\u2500"), 60) + Utf8Of("\u255C")};
-  AddReportLine(rows, " The GTPATH is ................ : ", home);
-  rows.emplace_back(" The Caller online is ......... : JOHN SMITH");
-  rows.emplace_back(" The LANPATH is ............... :");
-  rows.emplace_back(" The Caller's RECORD NUMBER is  : 0");
-  rows.emplace_back(" The Previous caller online was : Mr. Nobody...");
+  AddReportLine(rows, screen::kHomePathLabel, home);
+  AddReportLine(rows, screen::kCallerLabel, "JOHN SMITH");
+  AddReportLine(rows, screen::kLanPathLabel, "");
+  AddReportLine(rows, screen::kRecordNumberLabel, " 0 ");
+  AddReportLine(rows, screen::kPreviousCallerLabel, screen::kNobody);
   rows.emplace_back("");
-  AddWrapped(rows, " Output is to ................. : " + home + "\\kelvrn.dat");
+  AddWrapped(rows, screen::kOutputLabel + home + "\\kelvrn.dat");
   rows.emplace_back("");
   return rows;
 }
@@ -562,12 +573,11 @@ void ExpectTerminalUsable(TmuxPane& pane) {
 
 TEST(InTmux, ReportFromTheTopOfAClearedPane) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
-  const std::vector<std::string> report = ReportRows(Upper(host.path()));
+  const std::vector<std::string> report = ReportRows(Upper(host.home()));
   ASSERT_LE(report.size(), 24u) << "a scratch directory too long for one screen";
   for (std::size_t i = 0; i < report.size(); ++i) {
     EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
@@ -580,15 +590,14 @@ TEST(InTmux, ReportFromTheTopOfAClearedPane) {
 
 TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   // 30 lines leave the cursor on row 25, which then shows BOTTOM.
   TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   // One scroll before the banner and one per report row moved rows 1 to
   // 24 up (twelve times for eleven rows); row 25 stayed.
-  const std::vector<std::string> report = ReportRows(Upper(host.path()));
+  const std::vector<std::string> report = ReportRows(Upper(host.home()));
   ASSERT_LE(report.size(), 22u) << "a scratch directory too long for one screen";
   const std::size_t above = 23 - report.size();  // rows still showing the numbers
   for (std::size_t i = 0; i < above; ++i) {
@@ -605,8 +614,7 @@ TEST(InTmux, ReportFromTheLastRowLeavesThatRowInPlace) {
 
 TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   TmuxPane pane("seq 1 30; printf 'BOTTOM\\r'; " + ProgramOn(host) + "; seq 1 40");
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
@@ -619,13 +627,12 @@ TEST(InTmux, ShellOutputAfterTheRunScrollsTheWholeScreen) {
 
 TEST(InTmux, KeysTypedAheadStayForTheShell) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   // Keys typed while the command before is still running belong to what
   // comes after the program: the cursor query must not read them away. The
   // script waits for a mark that the test makes once the terminal has
   // echoed the keys, so they are in its input before the program starts.
-  const std::string mark = host.File("typed");
+  const std::string mark = kelvrn::testing::JoinPath(host.root(), "typed");
   TmuxPane pane("while [ ! -e " + Quoted(mark) + " ]; do sleep 0.02; done; " + ProgramOn(host) +
                 "; read line; echo \"got:$line\"");
   pane.Type("TYPEAHEAD");
@@ -639,8 +646,7 @@ TEST(InTmux, KeysTypedAheadStayForTheShell) {
 
 TEST(InTmux, CursorLeftFromAFullLineGoesToTheLastColumn) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   // The caller name fills the 80 columns of a row of its own, then 1Dh and
   // a Z: the cursor goes from the full line's column 81 to column 80, so
   // the Z takes the place of the last B.
@@ -652,10 +658,10 @@ TEST(InTmux, CursorLeftFromAFullLineGoesToTheLastColumn) {
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   // The caller's label row, wherever a long home path has put it.
-  const auto label = std::find(rows.begin(), rows.end(), " The Caller online is ......... :");
+  const auto label = std::find(rows.begin(), rows.end(), RowOf(screen::kCallerLabel));
   ASSERT_LT(label + 2, rows.end());
   EXPECT_EQ(label[1], first + " " + std::string(38, 'B') + "Z");
-  EXPECT_EQ(label[2], " The LANPATH is ............... :");
+  EXPECT_EQ(label[2], RowOf(screen::kLanPathLabel));
   ExpectTerminalUsable(pane);
 }
 
@@ -726,11 +732,8 @@ TEST(InTmux, FailureScreenColoursAndRows) {
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
   const std::vector<std::string> expected = {
-      "*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***",
-      "",
-      "   The GTPATH could NOT be found!",
-      "   It is not SET in the Environment and it wasn't specified on the command line.",
-      "   Please refer to the documentation for help!",
+      screen::kFailureHeading, "", screen::kNoHomePath, screen::kNotSetAnywhere,
+      screen::kFailureClosing,
   };
   for (std::size_t i = 0; i < 25; ++i) {
     EXPECT_EQ(rows[i], i < 5 ? expected[i] : "") << "row " << i + 1;
@@ -779,52 +782,46 @@ std::string DumbTerminalReport(const std::string& home, const std::string& calle
   };
   const std::vector<std::string> banner = ReportRows("");
   return banner[0] + "\r\n" + banner[1] + "\r\n" + banner[2] + "\r\n" +
-         line(" The GTPATH is ................ : ", home, home) +
-         line(" The Caller online is ......... : ", caller, caller_shown) +
-         " The LANPATH is ............... : \r\n" + " The Caller's RECORD NUMBER is  : 0 \r\n" +
-         line(" The Previous caller online was : ", "Mr. Nobody...", "Mr. Nobody...") + "\r\n" +
-         " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n";
+         line(screen::kHomePathLabel, home, home) +
+         line(screen::kCallerLabel, caller, caller_shown) + screen::kLanPathLabel + "\r\n" +
+         screen::kRecordNumberLabel + " 0 \r\n" +
+         line(screen::kPreviousCallerLabel, screen::kNobody, screen::kNobody) + "\r\n" +
+         screen::kOutputLabel + home + "\\kelvrn.dat\r\n\r\n";
 }
 
 TEST(OnADumbTerminal, PlainLinesInTheTerminalsWidthAndCharacterSet) {
-  TempDir host;
-  MakeHost(host);
+  const HostDirectory host(kHost);
   // A caller name of 27 bytes, with an escape byte: it fits after its
   // 34-column label on 80 columns but not on 60.
   const std::string first(21, 'J');
   kelvrn::testing::WriteBytes(host.File("gtuser.bbs"),
                               "1 " + first + " SM\x1bTH A B C D 12 34 E\r\n");
-  const std::string home = Upper(host.path());
+  const std::string home = Upper(host.home());
   const std::string caller = first + " SM\x1bTH";
   const std::string shown = first + " SM" + Utf8Of("\u2190") + "TH";
   // Each run starts without a hand-off file, so the previous caller stays
   // Mr. Nobody.
-  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 60),
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.home()}, 60),
             DumbTerminalReport(home, caller, shown, 60));
   std::filesystem::remove(host.File("kelvrn.dat"));
   // No size known: 80 columns.
-  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.path()}, 0),
+  EXPECT_EQ(DumbTerminalScreen("C.UTF-8", {host.home()}, 0),
             DumbTerminalReport(home, caller, shown, 80));
 
   // An ASCII terminal gets the look-alikes.
   std::filesystem::remove(host.File("kelvrn.dat"));
-  const std::string ascii = DumbTerminalScreen("C", {host.path()}, 80);
+  const std::string ascii = DumbTerminalScreen("C", {host.home()}, 80);
   EXPECT_EQ(ascii.substr(0, 128),  // two banner lines of 62 bytes and their line ends
             "+" + std::string(60, '-') + "+\r\n" +
                 "| KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS |\r\n");
-  EXPECT_NE(ascii.find(" The Caller online is ......... : " + first + " SM<TH\r\n"),
-            std::string::npos);
+  EXPECT_NE(ascii.find(screen::kCallerLabel + first + " SM<TH\r\n"), std::string::npos);
 }
 
 TEST(OnADumbTerminal, FailureScreenWithoutClearingOrColours) {
   const std::string screen = DumbTerminalScreen("C.UTF-8", {}, 80);
   const std::vector<std::string> rows = ReportRows("");
   EXPECT_EQ(screen, rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n" +
-                        "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n"
-                        "   The GTPATH could NOT be found!\r\n"
-                        "   It is not SET in the Environment and it wasn't specified on the "
-                        "command line.\r\n"
-                        "   Please refer to the documentation for help!\r\n");
+                        kelvrn::testing::FailureScreenBytes(kelvrn::testing::NoHomePathLines()));
 }
 
 }  // namespace

@@ -15,15 +15,18 @@
 
 #include "platform/terminal.h"
 #include "services/console.h"
+#include "support/host_directory.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
-using testing::CopyExample;
 using testing::FullReport;
-using testing::TempDir;
+using testing::HostDirectory;
+using testing::HostLayout;
+using testing::kNoFile;
+namespace screen = testing::screen;
 
 struct Window {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -146,16 +149,25 @@ void ExpectCellsOf(const Window& window, const ConsoleState& model) {
             std::min(model.column, model.width));
 }
 
-// A host directory "H" in a scratch directory, for a run started there.
+// The example host in "H", or "H" with none of the host's files, in a
+// scratch directory, for a run started there.
+const HostLayout kExample = {.home_directory = "H"};
+const HostLayout kNoHostFiles = {.home_directory = "H",
+                                 .caller_file = kNoFile,
+                                 .configuration = kNoFile,
+                                 .user_control_file = kNoFile,
+                                 .hand_off_file = kNoFile};
+
 class ConsoleInPane : public ::testing::Test {
  protected:
-  ConsoleInPane() { CreateDirectoryW(std::filesystem::path(dir_.File("H")).c_str(), nullptr); }
-  TempDir dir_;
   const Window window_;
 };
 
+// An ASCII text as the console's characters.
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
 TEST_F(ConsoleInPane, TheReportDrawnWhereTheCursorStood) {
-  CopyExample(dir_.File("H"));
+  const HostDirectory host(kExample);
   ASSERT_GE(window_.columns, 80);
   ASSERT_GE(window_.rows, 20);
   // The console's own colours: the run draws in the PC's light grey on
@@ -163,7 +175,7 @@ TEST_F(ConsoleInPane, TheReportDrawnWhereTheCursorStood) {
   window_.Lay(0x1E, 3, 1);
   CONSOLE_CURSOR_INFO cursor_before{};
   GetConsoleCursorInfo(window_.output, &cursor_before);
-  ASSERT_EQ(RunInThisConsole("h", dir_.path()), 0u);
+  ASSERT_EQ(RunInThisConsole("h", host.root()), 0u);
 
   ExpectCellsOf(
       window_,
@@ -178,7 +190,7 @@ TEST_F(ConsoleInPane, TheReportDrawnWhereTheCursorStood) {
 
 // From the last row of the window: rows 1 to R-1 scroll, row R stays.
 TEST_F(ConsoleInPane, TheLastRowStaysWhenTheViewportScrolls) {
-  CopyExample(dir_.File("H"));
+  const HostDirectory host(kExample);
   window_.Lay(0x07, 1, 1);
   std::vector<std::pair<int, std::string>> marks;
   for (int r = 1; r <= window_.rows; ++r) {
@@ -187,7 +199,7 @@ TEST_F(ConsoleInPane, TheLastRowStaysWhenTheViewportScrolls) {
     marks.emplace_back(r, mark);
   }
   SetConsoleCursorPosition(window_.output, window_.At(window_.rows, 1));
-  ASSERT_EQ(RunInThisConsole("h", dir_.path()), 0u);
+  ASSERT_EQ(RunInThisConsole("h", host.root()), 0u);
   const ConsoleState model = ModelOfReport(
       window_, FullReport("H", "MARY JONES", "", " 11 ", "ANNA BERG"), window_.rows, 1, marks);
   ExpectCellsOf(window_, model);
@@ -199,12 +211,14 @@ TEST_F(ConsoleInPane, TheLastRowStaysWhenTheViewportScrolls) {
 // and its bit 7 would be a bright background, so the cells are plain light
 // cyan on black; the lines after it light grey.
 TEST_F(ConsoleInPane, TheFailureScreenWithoutABrightBackground) {
+  const HostDirectory host(kNoHostFiles);
   window_.Lay(0x07, 10, 5);
-  ASSERT_EQ(RunInThisConsole("h", dir_.path()), 0u);
+  ASSERT_EQ(RunInThisConsole("h", host.root()), 0u);
   const std::vector<CHAR_INFO> cells = window_.Cells();
-  const std::wstring lines[] = {L"*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***", L"",
-                                L"   Error opening H\\GTUSER.BBS",
-                                L"   Please refer to the documentation for help!"};
+  const std::wstring lines[] = {
+      Wide(screen::kFailureHeading), L"",
+      Wide(screen::kErrorOpening + std::string("H") + screen::kCallerFile),
+      Wide(screen::kFailureClosing)};
   for (int r = 1; r <= window_.rows; ++r) {
     const std::wstring text = r <= 4 ? lines[r - 1] : L"";
     EXPECT_EQ(window_.Row(cells, r), text + std::wstring(window_.columns - text.size(), L' '))

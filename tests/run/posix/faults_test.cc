@@ -14,25 +14,34 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
+using testing::ErrorOpening;
+using testing::HostDirectory;
+using testing::HostLayout;
+using testing::Lines;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::ReadBytes;
-using testing::TempDir;
+using testing::ReportLine;
 using testing::Upper;
 using testing::UserRecord;
+using testing::UserRecords;
 using testing::WriteBytes;
 
-void MakeHost(const std::string& dir, const std::string& first_name) {
-  WriteBytes(dir + "/gtuser.bbs", "1 " + first_name + " SMITH A B C D 1 2 E\r\n");
-  WriteBytes(dir + "/gt.cnf", "WF 1\r\nFG 2\r\n");
-  WriteBytes(dir + "/_user.ctl", UserRecord("SOMEONE") + UserRecord(first_name + " SMITH"));
-  WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+// A host with `first_name` SMITH online, found in record 2, and an old
+// hand-off file.
+HostLayout Host(const std::string& first_name) {
+  return {.caller_file = "1 " + first_name + " SMITH A B C D 1 2 E\r\n",
+          .configuration = Lines({"WF 1", "FG 2"}),
+          .user_control_file = UserRecords({"SOMEONE", first_name + " SMITH"}),
+          .hand_off_file = Lines({"OLD CALLER", " 1 ", "X", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "})};
 }
 
 ProgramRun RunOn(const std::string& home) {
@@ -52,18 +61,14 @@ ProgramRun RunWithFreeDescriptors(const std::string& home, int free_count) {
   });
 }
 
-// The failure screen's code line for a run on `home`, or "" when it shows
-// none; npos when the run showed no failure screen.
+// The failure screen's code line ("" when it names no file), or "no
+// failure screen".
 std::string CodeLine(const ProgramRun& run) {
-  const std::size_t heading =
-      run.output.find("\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n");
-  if (heading == std::string::npos) return "no failure screen";
-  std::string rest = run.output.substr(heading + 49);
-  const std::string closing = "   Please refer to the documentation for help!\r\n";
-  EXPECT_TRUE(rest.size() >= closing.size() &&
-              rest.compare(rest.size() - closing.size(), closing.size(), closing) == 0)
-      << rest;
-  return rest.substr(0, rest.size() - std::min(rest.size(), closing.size()));
+  if (run.output.find(testing::screen::kFailureHeading) == std::string::npos) {
+    return "no failure screen";
+  }
+  const std::optional<testing::FailureScreen> screen = testing::FindFailureScreen(run.output);
+  return screen ? screen->code_line : "a failure screen cut short: " + run.output;
 }
 
 // Runs the program on a host whose caller name of 6,000 bytes makes more
@@ -82,40 +87,37 @@ ProgramRun RunAndSignal(const std::string& home, int signal_number) {
 TEST(Faults, BreakKeysDoNotInterruptTheRun) {
   const std::string first_name(6000, 'A');
   for (const int signal_number : {SIGINT, SIGQUIT}) {
-    TempDir dir;
-    MakeHost(dir.path(), first_name);
-    const ProgramRun run = RunAndSignal(dir.path(), signal_number);
+    const HostDirectory host(Host(first_name));
+    const ProgramRun run = RunAndSignal(host.home(), signal_number);
     EXPECT_EQ(run.end_signal, 0) << signal_number;
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CodeLine(run), "no failure screen");
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 6008), first_name + " SMITH\r\n");
+    EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")).substr(0, 6008), first_name + " SMITH\r\n");
   }
 }
 
 TEST(Faults, TerminationSignalsEndTheRunAsTheyEndATool) {
   const std::string first_name(6000, 'A');
   for (const int signal_number : {SIGTERM, SIGHUP}) {
-    TempDir dir;
-    MakeHost(dir.path(), first_name);
-    const std::string old_file = ReadBytes(dir.File("kelvrn.dat"));
-    const ProgramRun run = RunAndSignal(dir.path(), signal_number);
+    const HostDirectory host(Host(first_name));
+    const std::string old_file = ReadBytes(host.File("kelvrn.dat"));
+    const ProgramRun run = RunAndSignal(host.home(), signal_number);
     // Ended by the signal before it could pass the caller line (a signal
     // during the writing of the hand-off file is in the file channels'
     // tests): the hand-off file is the old one and nothing else is left.
     EXPECT_EQ(run.end_signal, signal_number);
     EXPECT_EQ(run.exit_status, -1);
-    EXPECT_EQ(run.output.find(" The LANPATH is"), std::string::npos);
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), old_file);
-    EXPECT_EQ(testing::DirectoryEntries(dir.path()),
+    EXPECT_EQ(run.output.find(testing::screen::kLanPathLabel), std::string::npos);
+    EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), old_file);
+    EXPECT_EQ(testing::DirectoryEntries(host.home()),
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
   }
 }
 
 TEST(Faults, AReaderThatHasGoneIsIgnored) {
-  TempDir dir;
-  MakeHost(dir.path(), "ANNA");
+  const HostDirectory host(Host("ANNA"));
   ProgramOptions options;
-  options.arguments = {dir.path()};
+  options.arguments = {host.home()};
   testing::StartedProgram program = testing::StartProgram(options);
   close(program.output_pipe);  // as `kelvrn DIR | true` does
   program.output_pipe = -1;
@@ -123,7 +125,7 @@ TEST(Faults, AReaderThatHasGoneIsIgnored) {
   EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.errors, "");  // the lines were not wanted: nothing to tell
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+  EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
 TEST(Faults, AStandardOutputThatRefusesIsToldOnStandardError) {
@@ -144,115 +146,86 @@ TEST(Faults, AStandardOutputThatRefusesIsToldOnStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    MakeHost(dir.path(), "ANNA");
-    const ProgramRun run = testing::RunSequenceForked({dir.path()}, c.prepare);
+    const HostDirectory host(Host("ANNA"));
+    const ProgramRun run = testing::RunSequenceForked({host.home()}, c.prepare);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.errors, c.errors);  // one line, however many writes were refused
     // The run itself went on to its end.
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+    EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
   }
 }
 
 TEST(Faults, NoFreeFileDescriptors) {
   if (testing::kSanitizedBuild)
     GTEST_SKIP() << "the sanitizer runtime needs descriptors itself: runs in the default build";
-  TempDir dir;
-  MakeHost(dir.path(), "ANNA");
-  const std::string home = Upper(dir.path());
+  const HostDirectory host(Host("ANNA"));
+  const std::string home = Upper(host.home());
   // Only the three standard descriptors: the first open fails.
-  const ProgramRun none = RunWithFreeDescriptors(dir.path(), 0);
+  const ProgramRun none = RunWithFreeDescriptors(host.home(), 0);
   EXPECT_EQ(none.exit_status, 0);
-  EXPECT_EQ(CodeLine(none), "   Error opening " + home + "\\GTUSER.BBS\r\n");
+  EXPECT_EQ(CodeLine(none), ErrorOpening(home, testing::screen::kCallerFile));
   // One free descriptor is enough: the run has one file open at a time.
-  const ProgramRun one = RunWithFreeDescriptors(dir.path(), 1);
+  const ProgramRun one = RunWithFreeDescriptors(host.home(), 1);
   EXPECT_EQ(one.exit_status, 0);
   EXPECT_EQ(CodeLine(one), "no failure screen");
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+  EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
-// The host files that a test makes impossible to open, and the code line
-// of each (after "   Error opening " + path).
+// The host files that a test makes impossible to open, and how the failure
+// screen names each.
 struct UnopenableFile {
   const char* name;
-  const char* code_line;
+  const char* shown;
 };
 constexpr UnopenableFile kUnopenableFiles[] = {
-    {"gtuser.bbs", "\\GTUSER.BBS"},
-    {"gt.cnf", "\\GT.CNF"},
-    {"_user.ctl", "\\_USER.CTL"},
+    {testing::kCallerFileName, testing::screen::kCallerFile},
+    {testing::kConfigurationName, testing::screen::kConfigurationFile},
+    {testing::kUserControlFileName, testing::screen::kUserControlFile},
 };
-
-TEST(Faults, HostFilesThatAreDirectories) {
-  // A directory in place of a file, which even root cannot read as one.
-  for (const UnopenableFile& c : kUnopenableFiles) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    MakeHost(dir.path(), "ANNA");
-    std::filesystem::remove(dir.File(c.name));
-    std::filesystem::create_directory(dir.File(c.name));
-    const std::string before = ReadBytes(dir.File("kelvrn.dat"));
-    const ProgramRun run = RunOn(dir.path());
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(CodeLine(run), "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n");
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
-  }
-}
 
 TEST(Faults, UnreadableHostFiles) {
   // As an unprivileged user: root reads every file.
   KELVRN_SKIP_UNLESS_USER(testing::kTestUser);
   for (const UnopenableFile& c : kUnopenableFiles) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    MakeHost(dir.path(), "ANNA");
-    testing::MakeReachable(dir.path());
-    std::filesystem::permissions(dir.File(c.name), std::filesystem::perms::none);
-    const std::string before = ReadBytes(dir.File("kelvrn.dat"));
-    const std::string code_line = "   Error opening " + Upper(dir.path()) + c.code_line + "\r\n";
+    const HostDirectory host(Host("ANNA"));
+    testing::MakeReachable(host.home());
+    std::filesystem::permissions(host.File(c.name), std::filesystem::perms::none);
+    const std::string before = ReadBytes(host.File("kelvrn.dat"));
+    const std::string code_line = ErrorOpening(Upper(host.home()), c.shown);
     // The child's result: 0 when the run showed the screen for that file.
     EXPECT_EQ(testing::RunAsUser(testing::kTestUser,
                                  [&] {
-                                   const ProgramRun run = RunOn(dir.path());
+                                   const ProgramRun run = RunOn(host.home());
                                    return run.exit_status == 0 && CodeLine(run) == code_line ? 0
                                                                                              : 1;
                                  }),
               0);
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
+    EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), before);
   }
 }
 
-TEST(Faults, APathPartThatIsAFile) {
-  TempDir dir;
-  MakeHost(dir.path(), "ANNA");
-  const ProgramRun run = RunOn(dir.File("gt.cnf/board"));
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(CodeLine(run),
-            "   Error opening " + Upper(dir.File("gt.cnf/board")) + "\\GTUSER.BBS\r\n");
-}
-
 TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
-  TempDir dir;
-  MakeHost(dir.path(), "ANNA");
-  const std::string home = Upper(dir.path());
+  const HostDirectory host(Host("ANNA"));
+  const std::string home = Upper(host.home());
   std::atomic<bool> stop{false};
   // The host rewrites its file in place, as a DOS program does: cut, then
   // write, so a reader can meet it empty or half written.
-  std::thread host([&] {
+  std::thread host_program([&] {
     const std::string lines[] = {
         "1 ANNA SMITH A B C D 1 2 E\r\n",
         "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
-    for (int i = 0; !stop; ++i) WriteBytes(dir.File("gtuser.bbs"), lines[i % 2]);
+    for (int i = 0; !stop; ++i) WriteBytes(host.File("gtuser.bbs"), lines[i % 2]);
   });
   for (int i = 0; i < 40; ++i) {
-    const ProgramRun run = RunOn(dir.path());
+    const ProgramRun run = RunOn(host.home());
     EXPECT_EQ(run.exit_status, 0);
     const std::string code_line = CodeLine(run);
     if (code_line == "no failure screen") {
-      const bool anna =
-          run.output.find(" The Caller online is ......... : ANNA SMITH\r\n") != std::string::npos;
-      const bool bert =
-          run.output.find(" The Caller online is ......... : BERT SMITH\r\n") != std::string::npos;
+      const bool anna = run.output.find(ReportLine(testing::screen::kCallerLabel, "ANNA SMITH")) !=
+                        std::string::npos;
+      const bool bert = run.output.find(ReportLine(testing::screen::kCallerLabel, "BERT SMITH")) !=
+                        std::string::npos;
       EXPECT_TRUE(anna != bert) << run.output;
     } else {
       // Met empty or cut short: the general failure screen, no file named.
@@ -260,40 +233,39 @@ TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
     }
   }
   stop = true;
-  host.join();
+  host_program.join();
 }
 
 TEST(Faults, UserControlFileShortenedDuringTheSearch) {
-  TempDir dir;
-  MakeHost(dir.path(), "ANNA");
+  const HostDirectory host(Host("ANNA"));
   std::string full;
   for (int i = 1; i < 1500; ++i) full += UserRecord("SOMEONE");
   full += UserRecord("ANNA SMITH");
   for (int i = 1500; i < 2000; ++i) full += UserRecord("SOMEONE");
   std::atomic<bool> stop{false};
-  std::thread host([&] {
+  std::thread host_program([&] {
     for (int i = 0; !stop; ++i) {
       if (i % 2 == 0) {
-        std::filesystem::resize_file(dir.File("_user.ctl"), 0);
+        std::filesystem::resize_file(host.File("_user.ctl"), 0);
       } else {
-        WriteBytes(dir.File("_user.ctl"), full);
+        WriteBytes(host.File("_user.ctl"), full);
       }
     }
   });
   for (int i = 0; i < 40; ++i) {
-    const ProgramRun run = RunOn(dir.path());
+    const ProgramRun run = RunOn(host.home());
     EXPECT_EQ(run.exit_status, 0);
     ASSERT_EQ(CodeLine(run), "no failure screen") << run.output;
     // The index is the match, or one past the records counted when the
     // search began (records cut away meanwhile read as zeros).
-    const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
+    const std::string hand_off = ReadBytes(host.File("kelvrn.dat"));
     const std::size_t line2 = hand_off.find("\r\n") + 2;
     const int index = std::stoi(hand_off.substr(line2, hand_off.find("\r\n", line2) - line2));
     EXPECT_GE(index, 1);
     EXPECT_LE(index, 2001);
   }
   stop = true;
-  host.join();
+  host_program.join();
 }
 
 }  // namespace

@@ -12,18 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
+using testing::HostDirectory;
+using testing::HostLayout;
 using testing::kNodeGroup;
 using testing::kSecondTestUser;
 using testing::kTestUser;
+using testing::Lines;
 using testing::ReadBytes;
-using testing::TempDir;
-using testing::UserRecord;
+using testing::UserRecords;
 using testing::WriteBytes;
 
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
@@ -54,14 +58,19 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
-// The host's files in `home`, readable by the node users, and the old
-// hand-off file with `hand_off` as its owner.
-void MakeHost(const std::string& home, const Owner& files, const Owner& hand_off) {
-  WriteBytes(home + "/gtuser.bbs", "1 ANNA SMITH A B C D 1 2 E\r\n");
-  WriteBytes(home + "/gt.cnf", "WF 1\r\nFG 2\r\n");
-  WriteBytes(home + "/_user.ctl", UserRecord("SOMEONE") + UserRecord("ANNA SMITH"));
+// The host: ANNA SMITH online, found in record 2, and an old hand-off file.
+const HostLayout kHost = {
+    .home_directory = "bbs",
+    .caller_file = "1 ANNA SMITH A B C D 1 2 E\r\n",
+    .configuration = Lines({"WF 1", "FG 2"}),
+    .user_control_file = UserRecords({"SOMEONE", "ANNA SMITH"}),
+    .hand_off_file = kOldHandOff,
+};
+
+// The host's files in `home` owned as `files` (readable by the node users)
+// and the old hand-off file with `hand_off` as its owner.
+void SetOwners(const std::string& home, const Owner& files, const Owner& hand_off) {
   for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl"}) SetOwner(home + "/" + name, files);
-  WriteBytes(home + "/kelvrn.dat", kOldHandOff);
   SetOwner(home + "/kelvrn.dat", hand_off);
 }
 
@@ -83,9 +92,9 @@ int RunAs(const std::string& user, const std::string& home) {
     options.environment = {"GTPATH=" + home};
     const testing::ProgramRun result = testing::RunProgram(options);
     if (result.exit_status != 0) return static_cast<int>(kOtherEnd);
-    return static_cast<int>(result.output.find("*** AN ERROR OCCURRED") == std::string::npos
-                                ? kReport
-                                : kFailureScreen);
+    return static_cast<int>(
+        result.output.find(testing::screen::kFailureHeading) == std::string::npos ? kReport
+                                                                                  : kFailureScreen);
   };
   return user.empty() ? run() : testing::RunAsUser(user, run);
 }
@@ -98,9 +107,7 @@ class HandOffOwners : public ::testing::Test {
     if (getgrnam(kNodeGroup) == nullptr)
       GTEST_SKIP() << "no group " << kNodeGroup
                    << " here: run tests/make-test-users as root to make it";
-    home_ = scratch_.File("bbs");
-    std::filesystem::create_directory(home_);
-    testing::MakeReachable(scratch_.path());
+    testing::MakeReachable(host_.root());
   }
 
   // No temporary, nothing but the host's own files.
@@ -109,15 +116,15 @@ class HandOffOwners : public ::testing::Test {
               (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
   }
 
-  TempDir scratch_;
-  std::string home_;
+  const HostDirectory host_{kHost};
+  const std::string home_ = host_.home();
 };
 
 TEST_F(HandOffOwners, ADirectoryThatTakesNoNewEntry) {
   // 0555, owned by root: the node user may write the file but may not
   // create a file beside it. The file is rewritten in place.
   const Owner user_file{UidOf(kTestUser), GidOf(kTestUser), 0666};
-  MakeHost(home_, {0, 0, 0644}, user_file);
+  SetOwners(home_, {0, 0, 0644}, user_file);
   const ino_t inode = StatOf(home_ + "/kelvrn.dat").st_ino;
   SetOwner(home_, {0, 0, 0555});
   ASSERT_EQ(RunAs(kTestUser, home_), kReport);
@@ -133,7 +140,7 @@ TEST_F(HandOffOwners, ADirectoryThatTakesNoNewEntry) {
 TEST_F(HandOffOwners, AStickyDirectoryWithTheFileOfAnotherUser) {
   // 1777: anyone creates files, but only a file's owner may rename over it.
   const Owner other{UidOf(kSecondTestUser), GidOf(kSecondTestUser), 0666};
-  MakeHost(home_, {0, 0, 0644}, other);
+  SetOwners(home_, {0, 0, 0644}, other);
   SetOwner(home_, {0, 0, 01777});
   ASSERT_EQ(RunAs(kTestUser, home_), kReport);
   EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"), NewHandOff(home_));
@@ -148,7 +155,7 @@ TEST_F(HandOffOwners, TwoNodeUsersOfOneGroupInTurn) {
   // One group for the board, no set-group-ID bit on the directory, files
   // 0664: each node user's run leaves a file the other can still write.
   const Owner shared{UidOf(kTestUser), NodeGroup(), 0664};
-  MakeHost(home_, shared, shared);
+  SetOwners(home_, shared, shared);
   SetOwner(home_, {UidOf(kTestUser), NodeGroup(), 0775});
   for (const char* user : {kTestUser, kSecondTestUser, kTestUser, kSecondTestUser}) {
     SCOPED_TRACE(user);
@@ -163,7 +170,7 @@ TEST_F(HandOffOwners, TwoNodeUsersOfOneGroupInTurn) {
 
 TEST_F(HandOffOwners, ARunAsRootThenOneAsTheOwner) {
   const Owner owner{UidOf(kTestUser), GidOf(kTestUser), 0640};
-  MakeHost(home_, {0, 0, 0644}, owner);
+  SetOwners(home_, {0, 0, 0644}, owner);
   SetOwner(home_, {UidOf(kTestUser), GidOf(kTestUser), 0755});
   // The sysop tries the door as root: the file keeps its owner.
   ASSERT_EQ(RunAs("", home_), kReport);
@@ -182,9 +189,9 @@ TEST_F(HandOffOwners, ARunAsRootThenOneAsTheOwner) {
 
 TEST_F(HandOffOwners, ASecondHardLinkSeesTheNewLines) {
   const Owner owner{UidOf(kTestUser), GidOf(kTestUser), 0644};
-  MakeHost(home_, {0, 0, 0644}, owner);
+  SetOwners(home_, {0, 0, 0644}, owner);
   SetOwner(home_, {UidOf(kTestUser), GidOf(kTestUser), 0755});
-  const std::string door = scratch_.File("door");
+  const std::string door = host_.root() + "/door";
   std::filesystem::create_directory(door);
   SetOwner(door, {UidOf(kTestUser), GidOf(kTestUser), 0755});
   ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), (door + "/kelvrn.dat").c_str()), 0);
@@ -199,9 +206,9 @@ TEST_F(HandOffOwners, ASymbolicLinkStaysALink) {
   // The hand-off file lives in the door's directory; the home path holds a
   // link to it.
   const Owner owner{UidOf(kTestUser), GidOf(kTestUser), 0640};
-  MakeHost(home_, {0, 0, 0644}, owner);
+  SetOwners(home_, {0, 0, 0644}, owner);
   SetOwner(home_, {UidOf(kTestUser), GidOf(kTestUser), 0755});
-  const std::string door = scratch_.File("door");
+  const std::string door = host_.root() + "/door";
   std::filesystem::create_directory(door);
   SetOwner(door, {UidOf(kTestUser), GidOf(kTestUser), 0755});
   std::filesystem::rename(home_ + "/kelvrn.dat", door + "/kelvrn.dat");

@@ -18,23 +18,34 @@
 #include <vector>
 
 #include "platform/posix/system_calls.h"
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr int kRunsAtOnce = 32;
 constexpr int kRounds = 5;
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 
+// The host: ANNA SMITH online, found in record 2; each round writes the old
+// hand-off file anew.
+const testing::HostLayout kHost = {
+    .home_directory = "bbs",
+    .caller_file = "1 ANNA SMITH A B C D 1 2 E\r\n",
+    .configuration = "WF 1\r\n",
+    .user_control_file = testing::UserRecords({"SOMEONE", "ANNA SMITH"}),
+    .hand_off_file = testing::kNoFile,
+};
+
 // The home path as run `i` spells it: i + 1 slashes before its last part.
-std::string SpelledHome(const TempDir& scratch, int i) {
-  return scratch.path() + std::string(static_cast<std::size_t>(i) + 1, '/') + "bbs";
+std::string SpelledHome(const testing::HostDirectory& host, int i) {
+  return host.root() + std::string(static_cast<std::size_t>(i) + 1, '/') + "bbs";
 }
 
 // The hand-off file that a run on `home` writes.
@@ -45,14 +56,8 @@ std::string HandOffOf(const std::string& home) {
 class RunsAtOnce : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = scratch_.File("bbs");
-    std::filesystem::create_directory(home_);
-    WriteBytes(home_ + "/gtuser.bbs", "1 ANNA SMITH A B C D 1 2 E\r\n");
-    WriteBytes(home_ + "/gt.cnf", "WF 1\r\n");
-    WriteBytes(home_ + "/_user.ctl",
-               testing::UserRecord("SOMEONE") + testing::UserRecord("ANNA SMITH"));
     for (int i = 0; i < kRunsAtOnce; ++i) {
-      expected_.insert(HandOffOf(SpelledHome(scratch_, i)));
+      expected_.insert(HandOffOf(SpelledHome(host_, i)));
     }
   }
 
@@ -65,7 +70,7 @@ class RunsAtOnce : public ::testing::Test {
     std::vector<testing::StartedProgram> runs;
     for (int i = 0; i < kRunsAtOnce; ++i) {
       testing::ProgramOptions options;
-      options.environment = {"GTPATH=" + SpelledHome(scratch_, i)};
+      options.environment = {"GTPATH=" + SpelledHome(host_, i)};
       runs.push_back(testing::StartProgram(options));
     }
     for (testing::StartedProgram& started : runs) {
@@ -77,8 +82,11 @@ class RunsAtOnce : public ::testing::Test {
         << ReadBytes(home_ + "/kelvrn.dat");
   }
 
-  TempDir scratch_;
-  std::string home_;
+  // A second link's path, beside the home path.
+  std::string Second() const { return host_.root() + "/second"; }
+
+  const testing::HostDirectory host_{kHost};
+  const std::string home_ = host_.home();
   std::set<std::string> expected_;
 };
 
@@ -118,11 +126,11 @@ TEST_F(RunsAtOnce, ByRenameTheFileIsOneRunsAndReadersNeverSeeAPart) {
 TEST_F(RunsAtOnce, InPlaceTheFileIsOneRunsWholeLines) {
   // A second hard link: every run rewrites the file in place.
   WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
-  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), Second().c_str()), 0);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     RunRound();
-    EXPECT_EQ(ReadBytes(scratch_.File("second")), ReadBytes(home_ + "/kelvrn.dat"));
+    EXPECT_EQ(ReadBytes(Second()), ReadBytes(home_ + "/kelvrn.dat"));
   }
 }
 
@@ -140,7 +148,7 @@ int CountedPause(pollfd*, nfds_t, int) {
 
 TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
   WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
-  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), Second().c_str()), 0);
   for (const int let_go : {2, -1}) {
     SCOPED_TRACE(let_go);
     WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
@@ -163,7 +171,7 @@ TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
       EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"), HandOffOf(home_));
     } else {
       ASSERT_TRUE(screen) << run.output;
-      EXPECT_EQ(screen->code_line, "   Error opening " + home_ + "\\KELVRN.DAT\r\n");
+      EXPECT_EQ(screen->code_line, testing::ErrorOpening(home_, testing::screen::kHandOffFile));
       EXPECT_EQ(ReadBytes(home_ + "/kelvrn.dat"), kOldHandOff);
     }
   }
@@ -175,7 +183,7 @@ TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
 TEST_F(RunsAtOnce, AFileSizeLimitCutsTheRewriteInPlaceAtWhatWasWritten) {
   const std::string old_file = std::string(kOldHandOff) + std::string(200, 'X');
   WriteBytes(home_ + "/kelvrn.dat", old_file);
-  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), scratch_.File("second").c_str()), 0);
+  ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), Second().c_str()), 0);
   for (const long limit : {5L, 20L}) {
     SCOPED_TRACE(limit);
     WriteBytes(home_ + "/kelvrn.dat", old_file);

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
@@ -88,7 +89,6 @@ namespace {
 using testing::ProgramRun;
 using testing::ReadBytes;
 using testing::StartsWith;
-using testing::TempDir;
 using testing::WriteBytes;
 
 // Runs the sequence in a forked copy of this program on the home path
@@ -114,23 +114,22 @@ ProgramRun RunWithin(const std::string& home, long long limit, long long refused
 enum class Ending { kShortMessage, kFailureScreen, kReport };
 
 TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
-  TempDir dir;
-  testing::CopyExample(dir.path());
-  const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
-  const ProgramRun clean = RunWithin(dir.path(), -1, -1);
+  const testing::HostDirectory host;
+  const std::string old_hand_off = ReadBytes(host.File("kelvrn.dat"));
+  const ProgramRun clean = RunWithin(host.home(), -1, -1);
   ASSERT_EQ(clean.exit_status, 0);
-  const std::string new_hand_off = ReadBytes(dir.File("kelvrn.dat"));
+  const std::string new_hand_off = ReadBytes(host.File("kelvrn.dat"));
   ASSERT_NE(new_hand_off, old_hand_off);
 
   // Runs the sequence with `limit` bytes to allocate, checks that it ended
   // as a run ends, and says how.
   const auto run_with_budget = [&](long long limit) {
     SCOPED_TRACE("budget " + std::to_string(limit));
-    WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
-    const ProgramRun run = RunWithin(dir.path(), limit, -1);
+    WriteBytes(host.File("kelvrn.dat"), old_hand_off);
+    const ProgramRun run = RunWithin(host.home(), limit, -1);
     EXPECT_EQ(run.end_signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    const std::string hand_off = ReadBytes(dir.File("kelvrn.dat"));
+    const std::string hand_off = ReadBytes(host.File("kelvrn.dat"));
     if (run.output == clean.output) {
       EXPECT_EQ(hand_off, new_hand_off);
       EXPECT_EQ(run.errors, "");
@@ -188,7 +187,7 @@ TEST(OutOfMemory, EveryRunEndsAsARunEnds) {
   EXPECT_GT(short_messages, 0);
   EXPECT_GT(failure_screens, 0) << "between " << band_start << " and " << band_end << " bytes";
   EXPECT_GT(reports, 0);
-  EXPECT_EQ(testing::DirectoryEntries(dir.path()),
+  EXPECT_EQ(testing::DirectoryEntries(host.home()),
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
 }
 
@@ -197,14 +196,13 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   // the console takes its line in while its buffer grows. Each large
   // allocation of the run is refused in turn, the console's growth among
   // them.
-  TempDir dir;
-  testing::CopyExample(dir.path());
-  const std::string old_hand_off = ReadBytes(dir.File("kelvrn.dat"));
-  std::string home = dir.path();
+  const testing::HostDirectory host;
+  const std::string old_hand_off = ReadBytes(host.File("kelvrn.dat"));
+  std::string home = host.home();
   while (home.size() < 24000) home += "/.";
   const ProgramRun clean = RunWithin(home, -1, -1);
   ASSERT_EQ(clean.exit_status, 0);
-  const std::string label = " The GTPATH is ................ : ";
+  const std::string label = testing::screen::kHomePathLabel;
   const std::string home_line = label + "\r\n" + home + "\r\n";
   ASSERT_NE(clean.output.find(home_line), std::string::npos);
 
@@ -212,7 +210,7 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
   int screens_with_the_line = 0;
   for (long long refused = 0; refused < 200; ++refused) {
     SCOPED_TRACE("large allocation " + std::to_string(refused) + " refused");
-    WriteBytes(dir.File("kelvrn.dat"), old_hand_off);
+    WriteBytes(host.File("kelvrn.dat"), old_hand_off);
     const ProgramRun run = RunWithin(home, -1, refused);
     ASSERT_EQ(run.exit_status, 0);
     if (run.output == clean.output) break;  // no more large allocations to refuse
@@ -226,7 +224,9 @@ TEST(OutOfMemory, ALongLineIsPrintedWholeOrNotAtAll) {
       // The short message, or the whole report with the previous caller
       // that could not be read.
       if (run.errors.empty()) {
-        EXPECT_NE(run.output.find(" was : Mr. Nobody...\r\n"), std::string::npos);
+        EXPECT_NE(run.output.find(std::string(testing::screen::kPreviousCallerLabel) +
+                                  testing::screen::kNobody + "\r\n"),
+                  std::string::npos);
       } else {
         EXPECT_EQ(run.errors, "kelvrn: out of memory\n");
       }

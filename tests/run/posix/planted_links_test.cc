@@ -12,18 +12,23 @@
 #include <filesystem>
 #include <string>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
+using testing::HostDirectory;
+using testing::HostLayout;
 using testing::kSecondTestUser;
 using testing::kTestUser;
 using testing::ReadBytes;
-using testing::TempDir;
-using testing::UserRecord;
+using testing::ReportLine;
+using testing::UserRecords;
 using testing::WriteBytes;
+namespace screen = testing::screen;
 
 constexpr char kCallerLine[] = "1 ANNA SMITH A B C D 1 2 E\r\n";
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
@@ -37,12 +42,18 @@ void Own(const std::string& path, const std::string& user, unsigned mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-// The host's files and an old hand-off file in `dir`, owned by `user`.
-void MakeHostFiles(const std::string& dir, const std::string& user, unsigned mode) {
-  WriteBytes(dir + "/gtuser.bbs", kCallerLine);
-  WriteBytes(dir + "/gt.cnf", "WF 1\r\n");
-  WriteBytes(dir + "/_user.ctl", UserRecord("ANNA SMITH"));
-  WriteBytes(dir + "/kelvrn.dat", kOldHandOff);
+// The host: ANNA SMITH online, and an old hand-off file, in "bbs" below the
+// scratch directory.
+const HostLayout kHost = {
+    .home_directory = "bbs",
+    .caller_file = kCallerLine,
+    .configuration = "WF 1\r\n",
+    .user_control_file = UserRecords({"ANNA SMITH"}),
+    .hand_off_file = kOldHandOff,
+};
+
+// The host's files in `dir` owned by `user`.
+void OwnHostFiles(const std::string& dir, const std::string& user, unsigned mode) {
   for (const char* file : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
     Own(dir + "/" + file, user, mode);
   }
@@ -71,16 +82,17 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
   using enum LinkOwner;
   const Case cases[] = {
       {"hand-off file to a file of the runner's", "kelvrn.dat", true, kTestUser, kAnotherUser,
-       "\\KELVRN.DAT"},
-      {"the same, run as root", "kelvrn.dat", true, "", kAnotherUser, "\\KELVRN.DAT"},
-      {"hand-off file to nothing", "kelvrn.dat", false, kTestUser, kAnotherUser, "\\KELVRN.DAT"},
+       screen::kHandOffFile},
+      {"the same, run as root", "kelvrn.dat", true, "", kAnotherUser, screen::kHandOffFile},
+      {"hand-off file to nothing", "kelvrn.dat", false, kTestUser, kAnotherUser,
+       screen::kHandOffFile},
       {"hand-off file of the runner's own to nothing", "kelvrn.dat", false, kTestUser, kRunner,
-       "\\KELVRN.DAT"},
+       screen::kHandOffFile},
       {"user control file to nothing, run as root", "_user.ctl", false, "", kAnotherUser,
-       "\\_USER.CTL"},
+       screen::kUserControlFile},
       {"user control file of the runner's own to nothing", "_user.ctl", false, kTestUser, kRunner,
-       "\\_USER.CTL"},
-      {"caller file", "gtuser.bbs", true, kTestUser, kAnotherUser, "\\GTUSER.BBS"},
+       screen::kUserControlFile},
+      {"caller file", "gtuser.bbs", true, kTestUser, kAnotherUser, screen::kCallerFile},
       {"hand-off file of the runner's own", "kelvrn.dat", true, kTestUser, kRunner, ""},
       {"hand-off file of the directory's owner, run by the other user", "kelvrn.dat", true,
        kSecondTestUser, kDirectoryOwner, ""},
@@ -89,13 +101,12 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir scratch;
-    testing::MakeReachable(scratch.path());
-    const std::string home = scratch.File("bbs");
-    const std::string door = scratch.File("door");  // the runner's own directory
-    std::filesystem::create_directory(home);
+    const HostDirectory host(kHost);
+    testing::MakeReachable(host.root());
+    const std::string& home = host.home();
+    const std::string door = host.root() + "/door";  // the runner's own directory
     std::filesystem::create_directory(door);
-    MakeHostFiles(home, kHomeOwner, 0666);
+    OwnHostFiles(home, kHomeOwner, 0666);
     // What the link names: a file of the runner's with what the host file
     // holds, or nothing.
     const std::string target = door + "/" + c.name;
@@ -123,7 +134,9 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
     if (std::string(c.refused).empty()) {
       EXPECT_FALSE(screen) << run.output;
       if (std::string(c.name) == "kelvrn.dat") {
-        EXPECT_NE(run.output.find("was : A FILE OF THE RUNNER'S\r\n"), std::string::npos);
+        EXPECT_NE(
+            run.output.find(ReportLine(screen::kPreviousCallerLabel, "A FILE OF THE RUNNER'S")),
+            std::string::npos);
         EXPECT_TRUE(testing::StartsWith(ReadBytes(target), "ANNA SMITH\r\n")) << ReadBytes(target);
       }
       continue;
@@ -132,10 +145,12 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
       ADD_FAILURE() << run.output;
       continue;
     }
-    EXPECT_EQ(screen->code_line, "   Error opening " + home + c.refused + "\r\n");
+    EXPECT_EQ(screen->code_line, testing::ErrorOpening(home, c.refused));
     if (std::string(c.name) == "kelvrn.dat") {
       // The previous caller could not be read through the link either.
-      EXPECT_NE(run.output.find("was : Mr. Nobody...\r\n"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find(ReportLine(screen::kPreviousCallerLabel, screen::kNobody)),
+                std::string::npos)
+          << run.output;
     }
     // Nothing was written or made where the link points.
     EXPECT_EQ(testing::Exists(target), c.target_exists);
@@ -154,13 +169,14 @@ TEST(PlantedLinks, ALinkOnTheHomePathItself) {
   // directory.
   for (const char* link_owner : {kSecondTestUser, ""}) {
     SCOPED_TRACE(*link_owner == '\0' ? "root's link" : "another user's link");
-    TempDir scratch;
-    testing::MakeReachable(scratch.path());
-    const std::string board = scratch.File("board");
-    const std::string pub = scratch.File("pub");
-    std::filesystem::create_directory(board);
+    HostLayout layout = kHost;
+    layout.home_directory = "board";
+    const HostDirectory host(layout);
+    testing::MakeReachable(host.root());
+    const std::string& board = host.home();
+    const std::string pub = host.root() + "/pub";
     std::filesystem::create_directory(pub);
-    MakeHostFiles(board, kTestUser, 0644);
+    OwnHostFiles(board, kTestUser, 0644);
     Own(board, kTestUser, 0755);
     Own(pub, "", 0777);
     const std::string home = pub + "/bbs";
@@ -176,7 +192,7 @@ TEST(PlantedLinks, ALinkOnTheHomePathItself) {
       EXPECT_TRUE(testing::StartsWith(ReadBytes(board + "/kelvrn.dat"), "ANNA SMITH\r\n"));
     } else {
       ASSERT_TRUE(screen) << run.output;
-      EXPECT_EQ(screen->code_line, "   Error opening " + home + "\\GTUSER.BBS\r\n");
+      EXPECT_EQ(screen->code_line, testing::ErrorOpening(home, screen::kCallerFile));
       EXPECT_EQ(ReadBytes(board + "/kelvrn.dat"), kOldHandOff);
     }
   }

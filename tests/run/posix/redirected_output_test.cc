@@ -17,19 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
 
-using testing::kBanner;
+using testing::HostDirectory;
+using testing::HostLayout;
+using testing::Lines;
 using testing::ReadBytes;
+using testing::Report;
 using testing::ReportLine;
+using testing::ReportPart;
+using testing::ReportThrough;
 using testing::TempDir;
 using testing::Upper;
-using testing::UserRecord;
-using testing::WriteBytes;
+using testing::UserRecords;
+namespace screen = testing::screen;
 
 // The part of the path after its last slash.
 std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -126,30 +132,29 @@ int TraceRun(const std::string& home, const std::string& out_path,
 }
 
 // A host: ANNA SMITH online, found in record 2; an old hand-off file.
-void MakeHost(const std::string& dir) {
-  WriteBytes(dir + "/gtuser.bbs", "1 ANNA SMITH A B C D 1 2 E\r\n");
-  WriteBytes(dir + "/gt.cnf", "WF 1\r\nLR X\r\n");
-  WriteBytes(dir + "/_user.ctl", UserRecord("SOMEONE") + UserRecord("ANNA SMITH"));
-  WriteBytes(dir + "/kelvrn.dat", "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-}
+const HostLayout kHost = {
+    .caller_file = "1 ANNA SMITH A B C D 1 2 E\r\n",
+    .configuration = Lines({"WF 1", "LR X"}),
+    .user_control_file = UserRecords({"SOMEONE", "ANNA SMITH"}),
+    .hand_off_file = Lines({"OLD CALLER", " 1 ", "X", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "}),
+};
 
 TEST(RedirectedOutput, EachLineIsOutBeforeTheNextFileIsOpened) {
-  TempDir dir;
-  MakeHost(dir.path());
+  const HostDirectory host(kHost);
   TempDir capture;
   const std::string out_path = capture.File("stdout");
-  const std::string home = Upper(dir.path());
-  const std::string caller = " The Caller online is ......... : ANNA SMITH\r\n";
-  const std::string lan = " The LANPATH is ............... : X\r\n";
-  const std::string record = " The Caller's RECORD NUMBER is  : 1 \r\n";
-  const std::string rest = " The Previous caller online was : OLD CALLER\r\n\r\n" +
-                           std::string(" Output is to ................. : ") + home +
-                           "\\kelvrn.dat\r\n\r\n";
-  const std::string head = kBanner + ReportLine(" The GTPATH is ................ : ", home);
+  const std::string home = Upper(host.home());
+  const Report report{home, "ANNA SMITH", "X", " 1 ", "OLD CALLER"};
+  const std::string head = ReportThrough(report, ReportPart::kHomePath);
+  const std::string caller = ReportLine(screen::kCallerLabel, "ANNA SMITH");
+  const std::string lan = ReportLine(screen::kLanPathLabel, "X");
+  const std::string record = std::string(screen::kRecordNumberLabel) + " 1 \r\n";
+  const std::string rest = ReportLine(screen::kPreviousCallerLabel, "OLD CALLER") + "\r\n" +
+                           screen::kOutputLabel + home + "\\kelvrn.dat\r\n\r\n";
 
   // The output as it stood when each file was first opened.
   std::map<std::string, std::string> at_first_open;
-  const int status = TraceRun(dir.path(), out_path, [&](const CallEntry& entry) {
+  const int status = TraceRun(host.home(), out_path, [&](const CallEntry& entry) {
     if (entry.number != SYS_openat) return Traced::kGoOn;
     const std::string name = LastPart(entry.file);
     if (name != "gtuser.bbs" && name != "gt.cnf" && name != "_user.ctl" && name != "kelvrn.dat") {
@@ -167,17 +172,16 @@ TEST(RedirectedOutput, EachLineIsOutBeforeTheNextFileIsOpened) {
   EXPECT_EQ(at_first_open["_user.ctl"], head + caller + lan);
   EXPECT_EQ(at_first_open["kelvrn.dat"], head + caller + lan + record);
   EXPECT_EQ(ReadBytes(out_path), head + caller + lan + record + rest);
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
+  EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")).substr(0, 17), "ANNA SMITH\r\n 2 \r\n");
 }
 
 TEST(RedirectedOutput, ARunKilledDuringTheSearchLeavesEveryLinePrintedBeforeIt) {
-  TempDir dir;
-  MakeHost(dir.path());
-  const std::string before = ReadBytes(dir.File("kelvrn.dat"));
+  const HostDirectory host(kHost);
+  const std::string before = ReadBytes(host.File("kelvrn.dat"));
   TempDir capture;
   const std::string out_path = capture.File("stdout");
   bool searched = false;
-  const int status = TraceRun(dir.path(), out_path, [&](const CallEntry& entry) {
+  const int status = TraceRun(host.home(), out_path, [&](const CallEntry& entry) {
     if (entry.number != SYS_pread64 || LastPart(entry.file) != "_user.ctl") return Traced::kGoOn;
     searched = true;
     return Traced::kKill;  // the first read of a record
@@ -185,11 +189,10 @@ TEST(RedirectedOutput, ARunKilledDuringTheSearchLeavesEveryLinePrintedBeforeIt) 
   ASSERT_TRUE(searched);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
-  const std::string home = Upper(dir.path());
-  EXPECT_EQ(ReadBytes(out_path), kBanner + ReportLine(" The GTPATH is ................ : ", home) +
-                                     " The Caller online is ......... : ANNA SMITH\r\n" +
-                                     " The LANPATH is ............... : X\r\n");
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
+  const std::string home = Upper(host.home());
+  EXPECT_EQ(ReadBytes(out_path),
+            ReportThrough({home, "ANNA SMITH", "X", "", ""}, ReportPart::kLanPath));
+  EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), before);
 }
 
 }  // namespace

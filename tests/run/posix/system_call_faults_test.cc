@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "platform/posix/system_calls.h"
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
+#include "support/report_screens.h"
 #include "support/test_support.h"
 
 namespace kelvrn {
@@ -36,50 +38,57 @@ namespace {
 using platform::posix::SystemCall;
 using platform::posix::SystemCallName;
 using platform::posix::SystemCalls;
+using testing::HostDirectory;
+using testing::HostFile;
+using testing::HostLayout;
+using testing::kNoFile;
+using testing::Lines;
 using testing::ProgramRun;
 using testing::ReadBytes;
 using testing::StartsWith;
-using testing::TempDir;
-using testing::UserRecord;
+using testing::UserRecords;
 using testing::WriteBytes;
+namespace screen = testing::screen;
 
 constexpr char kOldHandOff[] = "OLD CALLER\r\n 1 \r\nX\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 
-// A host directory: the home path, where the user control file is, the
-// name the hand-off file has there ("" when there is none).
-struct Host {
-  std::string what;
-  TempDir home;
-  TempDir lan;
-  std::string hand_off_name = "kelvrn.dat";
-  std::set<std::string> original;  // the paths of the host's files
-  std::string HandOffPath() const { return home.File(hand_off_name); }
-};
-
 enum class Layout { kExactNames, kOtherCase, kLanPathWithoutUserFile, kNoHandOffFile };
 
-void MakeHost(Host& host, Layout layout) {
-  const bool upper = layout == Layout::kOtherCase;
-  const std::string caller = upper ? "GTUSER.BBS" : "gtuser.bbs";
-  WriteBytes(host.home.File(caller), "1 ANNA SMITH A B C D 1 2 E\r\n");
-  std::string configuration = "WF 1\r\nFG -2\r\n";
-  if (layout == Layout::kLanPathWithoutUserFile) {
-    configuration += "LR " + host.lan.path() + "\r\n";
-  } else {
-    WriteBytes(host.home.File(upper ? "_USER.CTL" : "_user.ctl"),
-               UserRecord("SOMEONE") + UserRecord("ANNA SMITH"));
-  }
-  WriteBytes(host.home.File(upper ? "GT.CNF" : "gt.cnf"), configuration);
-  host.hand_off_name = upper ? "KELVRN.DAT" : "kelvrn.dat";
-  if (layout != Layout::kNoHandOffFile) WriteBytes(host.HandOffPath(), kOldHandOff);
-  for (const std::string& name : testing::DirectoryEntries(host.home.path())) {
-    host.original.insert(host.home.File(name));
-  }
-  // The files a run may make: the hand-off file, and a missing user control
-  // file, made empty.
-  host.original.insert(host.HandOffPath());
-  host.original.insert(host.lan.File("_user.ctl"));
+// ANNA SMITH online, found in record 2, and an old hand-off file; or the
+// host's files in upper case; or a LAN path whose directory has no user
+// control file; or no hand-off file yet.
+HostLayout LayoutOf(Layout layout) {
+  const bool lan = layout == Layout::kLanPathWithoutUserFile;
+  return {.home_directory = "home",
+          .caller_file = "1 ANNA SMITH A B C D 1 2 E\r\n",
+          .configuration = Lines({"WF 1", "FG -2"}) + (lan ? "LR {lan}\r\n" : ""),
+          .user_control_file = lan ? HostFile(kNoFile) : UserRecords({"SOMEONE", "ANNA SMITH"}),
+          .hand_off_file = layout == Layout::kNoHandOffFile ? HostFile(kNoFile) : kOldHandOff,
+          .lan_directory = lan ? "lan" : "",
+          .upper_case =
+              layout == Layout::kOtherCase ? testing::kAllHostFiles : std::vector<std::string>{}};
 }
+
+// A host directory, and the paths of the host's files, with those of the
+// files a run may make: the hand-off file, and a missing user control file,
+// made empty.
+struct Host {
+  explicit Host(Layout layout) : directory(LayoutOf(layout)) {
+    for (const std::string& name : testing::DirectoryEntries(home())) {
+      original.insert(testing::JoinPath(home(), name));
+    }
+    original.insert(HandOffPath());
+    if (!directory.lan().empty()) original.insert(LanUserControlFile());
+  }
+  const std::string& home() const { return directory.home(); }
+  std::string HandOffPath() const { return directory.File(testing::kHandOffFileName); }
+  std::string LanUserControlFile() const {
+    return testing::JoinPath(directory.lan(), testing::kUserControlFileName);
+  }
+
+  const HostDirectory directory;
+  std::set<std::string> original;
+};
 
 const char* LayoutName(Layout layout) {
   switch (layout) {
@@ -103,7 +112,8 @@ std::string HandOffOf(const Host& host) {
 // Puts a host back as it was before a run; what a run left beside its
 // files goes.
 void RestoreHost(const Host& host, Layout layout) {
-  for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
+  for (const std::string* dir : {&host.home(), &host.directory.lan()}) {
+    if (dir->empty()) continue;
     for (const std::string& name : testing::DirectoryEntries(*dir)) {
       const std::string path = *dir + "/" + name;
       if (!host.original.contains(path)) std::filesystem::remove(path);
@@ -114,7 +124,7 @@ void RestoreHost(const Host& host, Layout layout) {
   } else {
     WriteBytes(host.HandOffPath(), kOldHandOff);
   }
-  std::filesystem::remove(host.lan.File("_user.ctl"));
+  if (!host.directory.lan().empty()) std::filesystem::remove(host.LanUserControlFile());
 }
 
 // Removes what a killed run left: the temporaries, checked apart.
@@ -160,9 +170,7 @@ int Hook(SystemCall call, long index) {
 // command line would have the shared directories above it listed, whose
 // entries other programs change meanwhile, and the calls of a run would
 // differ from one run to the next.
-std::vector<std::string> HomeFromEnvironment(const Host& host) {
-  return {"GTPATH=" + host.home.path()};
-}
+std::vector<std::string> HomeFromEnvironment(const Host& host) { return {"GTPATH=" + host.home()}; }
 
 ProgramRun RunWith(const Host& host, Act what, long call, int error) {
   return testing::RunSequenceForked(
@@ -203,18 +211,18 @@ std::set<std::string> Entries(const std::string& dir) {
 std::optional<std::string> PrintedBeforeTheOpen(const std::string& code_line,
                                                 const std::string& clean_output) {
   const std::pair<const char*, const char*> files[] = {
-      {"\\GTUSER.BBS\r\n", "\r\n The Caller online is "},
-      {"\\GT.CNF\r\n", "\r\n The LANPATH is "},
-      {"\\_USER.CTL\r\n", "\r\n The Caller's RECORD NUMBER is "},
-      {"\\KELVRN.DAT\r\n", nullptr}};
+      {screen::kCallerFile, screen::kCallerLabel},
+      {screen::kConfigurationFile, screen::kLanPathLabel},
+      {screen::kUserControlFile, screen::kRecordNumberLabel},
+      {screen::kHandOffFile, nullptr}};
   for (const auto& [name, next_label] : files) {
-    const std::string ending = name;
+    const std::string ending = std::string(name) + "\r\n";
     if (code_line.size() <= ending.size() ||
         code_line.compare(code_line.size() - ending.size(), ending.size(), ending) != 0) {
       continue;
     }
     if (next_label == nullptr) return clean_output;
-    const std::size_t at = clean_output.find(next_label);
+    const std::size_t at = clean_output.find("\r\n" + std::string(next_label));
     if (at == std::string::npos) return std::nullopt;
     return clean_output.substr(0, at + 2);
   }
@@ -223,7 +231,8 @@ std::optional<std::string> PrintedBeforeTheOpen(const std::string& code_line,
 
 // No temporary, nor any other file the host did not have, is left.
 void ExpectNoTemporary(const Host& host) {
-  for (const std::string* dir : {&host.home.path(), &host.lan.path()}) {
+  for (const std::string* dir : {&host.home(), &host.directory.lan()}) {
+    if (dir->empty()) continue;
     for (const std::string& name : Entries(*dir)) {
       const std::string path = (std::filesystem::path(*dir) / name).string();
       EXPECT_TRUE(host.original.contains(path)) << path;
@@ -237,8 +246,7 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
   const int errors[] = {EIO, ENOSPC, EACCES, ENOMEM, EMFILE, EINTR};
   for (const Layout layout : layouts) {
     SCOPED_TRACE(LayoutName(layout));
-    Host host;
-    MakeHost(host, layout);
+    Host host(layout);
     const std::string old_hand_off = HandOffOf(host);
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
@@ -249,7 +257,7 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
     ASSERT_GT(calls.size(), 10u);
     // The report of a run whose read of the previous caller failed.
     std::string nobody = clean.output;
-    const std::string previous = " The Previous caller online was : ";
+    const std::string previous = screen::kPreviousCallerLabel;
     const std::size_t at = nobody.find(previous) + previous.size();
     nobody.replace(at, nobody.find("\r\n", at) - at, "Mr. Nobody...");
 
@@ -306,8 +314,7 @@ TEST(SystemCallFaults, EveryCallFailedOnceWithEachError) {
 TEST(SystemCallFaults, KilledAtEachCall) {
   for (const Layout layout : {Layout::kExactNames, Layout::kNoHandOffFile}) {
     SCOPED_TRACE(LayoutName(layout));
-    Host host;
-    MakeHost(host, layout);
+    Host host(layout);
     const std::string old_hand_off = HandOffOf(host);
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
@@ -324,7 +331,7 @@ TEST(SystemCallFaults, KilledAtEachCall) {
       // Only a kill between the link of the new file and its rename leaves
       // a name behind (the next run removes it; see below).
       if (calls[call] != "rename") ExpectNoTemporary(host);
-      RemoveTemporaries(host.home.path());
+      RemoveTemporaries(host.home());
     }
     EXPECT_TRUE(after_rename);
   }
@@ -347,8 +354,7 @@ TEST(SystemCallFaults, NothingAccumulatesAfterCrashes) {
   for (const bool anonymous : {true, false}) {
     SCOPED_TRACE(anonymous ? "anonymous new file" : "named temporary");
     // A directory of its own: one test's temporaries are not another's.
-    Host host;
-    MakeHost(host, Layout::kExactNames);
+    Host host(Layout::kExactNames);
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
     std::size_t creation = calls.size();
@@ -388,30 +394,29 @@ TEST(SystemCallFaults, NothingAccumulatesAfterCrashes) {
           HomeFromEnvironment(host));
       ASSERT_EQ(killed.end_signal, SIGKILL);
       // What the killed run left is older by the next run of a node.
-      AgeTemporaries(host.home.path(), 600);
-      const ProgramRun next = testing::RunSequenceForked({host.home.path()});
+      AgeTemporaries(host.home(), 600);
+      const ProgramRun next = testing::RunSequenceForked({host.home()});
       ASSERT_EQ(next.exit_status, 0);
       ASSERT_FALSE(testing::FindFailureScreen(next.output)) << next.output;
-      EXPECT_EQ(Entries(host.home.path()),
+      EXPECT_EQ(Entries(host.home()),
                 (std::set<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
     }
   }
 }
 
 TEST(SystemCallFaults, AFreshTemporaryOfAnotherRunIsLeftAlone) {
-  Host host;
-  MakeHost(host, Layout::kExactNames);
+  Host host(Layout::kExactNames);
   // Another node's run is writing its new file right now.
-  WriteBytes(host.home.File(".kelvrn.dat.Ab3dE9"), "WRITING\r\n");
-  WriteBytes(host.home.File(".kelvrn.dat.old"), "NOT A TEMPORARY NAME\r\n");
-  AgeTemporaries(host.home.path(), 0);
-  const ProgramRun run = testing::RunSequenceForked({host.home.path()});
+  WriteBytes(testing::JoinPath(host.home(), ".kelvrn.dat.Ab3dE9"), "WRITING\r\n");
+  WriteBytes(testing::JoinPath(host.home(), ".kelvrn.dat.old"), "NOT A TEMPORARY NAME\r\n");
+  AgeTemporaries(host.home(), 0);
+  const ProgramRun run = testing::RunSequenceForked({host.home()});
   ASSERT_EQ(run.exit_status, 0);
-  EXPECT_EQ(ReadBytes(host.home.File(".kelvrn.dat.Ab3dE9")), "WRITING\r\n");
-  AgeTemporaries(host.home.path(), 600);
-  ASSERT_EQ(testing::RunSequenceForked({host.home.path()}).exit_status, 0);
-  EXPECT_FALSE(testing::Exists(host.home.File(".kelvrn.dat.Ab3dE9")));
-  EXPECT_TRUE(testing::Exists(host.home.File(".kelvrn.dat.old")));
+  EXPECT_EQ(ReadBytes(testing::JoinPath(host.home(), ".kelvrn.dat.Ab3dE9")), "WRITING\r\n");
+  AgeTemporaries(host.home(), 600);
+  ASSERT_EQ(testing::RunSequenceForked({host.home()}).exit_status, 0);
+  EXPECT_FALSE(testing::Exists(testing::JoinPath(host.home(), ".kelvrn.dat.Ab3dE9")));
+  EXPECT_TRUE(testing::Exists(testing::JoinPath(host.home(), ".kelvrn.dat.old")));
 }
 
 }  // namespace

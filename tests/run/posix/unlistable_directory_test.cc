@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/posix/posix_support.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
@@ -20,19 +21,21 @@
 namespace kelvrn {
 namespace {
 
-using testing::CopyExample;
 using testing::DirectoryEntries;
+using testing::ErrorOpening;
 using testing::ExampleHandOff;
+using testing::ExampleReport;
 using testing::FailureScreenBytes;
 using testing::FullReport;
-using testing::kBanner;
+using testing::HostDirectory;
 using testing::kTestUser;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::ReadBytes;
-using testing::ReportLine;
-using testing::TempDir;
+using testing::ReportPart;
+using testing::ReportThrough;
 using testing::Upper;
+namespace screen = testing::screen;
 
 // Gives the path and everything below it to the user.
 void GiveTo(const std::string& path, const std::string& user) {
@@ -47,17 +50,6 @@ void GiveTo(const std::string& path, const std::string& user) {
   for (const auto& at : std::filesystem::recursive_directory_iterator(path)) give(at.path());
 }
 
-// The example host in `home`, the names in `upper_case` spelled in upper
-// case as DOS writes them, the rest as the program asks for them.
-void MakeHost(const std::string& home, const std::vector<std::string>& upper_case) {
-  std::filesystem::create_directories(home);
-  CopyExample(home);
-  for (const std::string& name : upper_case) {
-    const std::filesystem::path directory(home);
-    std::filesystem::rename(directory / name, directory / Upper(name));
-  }
-}
-
 ProgramRun RunAsTestUser(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {}) {
   ProgramOptions options;
@@ -66,77 +58,64 @@ ProgramRun RunAsTestUser(const std::vector<std::string>& arguments,
   return testing::RunProgramAsUser(kTestUser, options);
 }
 
-const std::string kReportToRecord = ReportLine(" The Caller online is ......... : ", "MARY JONES") +
-                                    ReportLine(" The LANPATH is ............... : ", "") +
-                                    " The Caller's RECORD NUMBER is  : 11 \r\n";
-
 TEST(UnlistableDirectory, OnlyExactSpellingsAreFoundAndNothingIsCreated) {
   KELVRN_SKIP_UNLESS_USER(kTestUser);
   struct Case {
     const char* what;
     std::vector<std::string> upper_case;
-    // The screen after the home path line, given the home path shown.
-    std::function<std::string(const std::string& home)> rest;
+    // The whole screen, given the home path shown.
+    std::function<std::string(const std::string& home)> expected;
   };
   const Case cases[] = {
       {"every name spelled as asked for: the whole run",
        {},
        [](const std::string& home) {
-         return FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG")
-             .substr(kBanner.size() +
-                     ReportLine(" The GTPATH is ................ : ", home).size());
+         return ReportThrough(ExampleReport(home), ReportPart::kLastBlankLine);
        }},
       {"the user control file in upper case: its open fails",
        {"_user.ctl", "kelvrn.dat"},
        [](const std::string& home) {
-         return ReportLine(" The Caller online is ......... : ", "MARY JONES") +
-                ReportLine(" The LANPATH is ............... : ", "") +
-                FailureScreenBytes("   Error opening " + home + "\\_USER.CTL\r\n");
+         return ReportThrough(ExampleReport(home), ReportPart::kLanPath) +
+                FailureScreenBytes(ErrorOpening(home, screen::kUserControlFile));
        }},
       {"the hand-off file in upper case: not read, and not written",
        {"kelvrn.dat"},
        [](const std::string& home) {
-         return kReportToRecord +
-                ReportLine(" The Previous caller online was : ", "Mr. Nobody...") + "\r\n" +
-                " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n" +
-                FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n");
+         return ReportThrough(ExampleReport(home, screen::kNobody), ReportPart::kLastBlankLine) +
+                FailureScreenBytes(ErrorOpening(home, screen::kHandOffFile));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);  // listable: only the home path is not
-    testing::MakeReachable(dir.path());
-    const std::string home = dir.File("host");
-    MakeHost(home, c.upper_case);
+    const HostDirectory host({.home_directory = "host", .upper_case = c.upper_case});
+    chmod(host.root().c_str(), 0755);  // listable: only the home path is not
+    testing::MakeReachable(host.root());
+    const std::string& home = host.home();
     GiveTo(home, kTestUser);
     const std::vector<std::string> before = DirectoryEntries(home);
-    const std::string old_hand_off =
-        ReadBytes(home + (c.upper_case.empty() ? "/kelvrn.dat" : "/KELVRN.DAT"));
+    const std::string old_hand_off = ReadBytes(host.File("kelvrn.dat"));
     chmod(home.c_str(), 0311);  // the user may search and write it, not list it
 
     const ProgramRun run = RunAsTestUser({home});
     const std::string shown = Upper(home);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output,
-              kBanner + ReportLine(" The GTPATH is ................ : ", shown) + c.rest(shown));
+    EXPECT_EQ(run.output, c.expected(shown));
     EXPECT_EQ(DirectoryEntries(home), before);
     if (c.upper_case.empty()) {
-      EXPECT_EQ(ReadBytes(home + "/kelvrn.dat"), ExampleHandOff(shown));
+      EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), ExampleHandOff(shown));
     } else {
-      EXPECT_EQ(ReadBytes(home + "/KELVRN.DAT"), old_hand_off);
+      EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), old_hand_off);
     }
   }
 }
 
 TEST(UnlistableDirectory, ADirectoryOnTheWayIsFoundOnlyAsSpelled) {
   KELVRN_SKIP_UNLESS_USER(kTestUser);
-  TempDir dir;
-  chmod(dir.path().c_str(), 0755);  // listable: only LOCKED is not
-  testing::MakeReachable(dir.path());
-  const std::string locked = dir.File("locked");
-  const std::string home = locked + "/host";
-  MakeHost(home, {});
+  const HostDirectory host({.home_directory = "locked/host"});
+  chmod(host.root().c_str(), 0755);  // listable: only LOCKED is not
+  testing::MakeReachable(host.root());
+  const std::string locked = host.root() + "/locked";
+  const std::string& home = host.home();
   GiveTo(locked, kTestUser);
   chmod(locked.c_str(), 0311);
 
@@ -144,13 +123,13 @@ TEST(UnlistableDirectory, ADirectoryOnTheWayIsFoundOnlyAsSpelled) {
   // listed to find it.
   const ProgramRun upper = RunAsTestUser({home});
   const std::string shown = Upper(home);
-  EXPECT_EQ(upper.output, kBanner + ReportLine(" The GTPATH is ................ : ", shown) +
-                              FailureScreenBytes("   Error opening " + shown + "\\GTUSER.BBS\r\n"));
+  EXPECT_EQ(upper.output, ReportThrough(ExampleReport(shown), ReportPart::kHomePath) +
+                              FailureScreenBytes(ErrorOpening(shown, screen::kCallerFile)));
 
   // GTPATH keeps the spelling: the whole run.
   const ProgramRun exact = RunAsTestUser({}, {"GTPATH=" + home});
   EXPECT_EQ(exact.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(ReadBytes(home + "/kelvrn.dat"), ExampleHandOff(home));
+  EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), ExampleHandOff(home));
 }
 
 }  // namespace

@@ -1,234 +1,91 @@
-// Whole runs of kelvrn.exe on scratch host directories, standard output
-// redirected to a file: every byte of the screen and of the hand-off file
-// compared with the expectations that the whole runs on every platform
-// share (support/report_screens).
+// Whole runs of kelvrn.exe whose layouts only Windows has: names outside
+// ASCII, taken in code page 437; home paths past 260 characters; and a
+// hand-off file that another program holds open or that is read-only. The
+// bytes expected are those of every platform (support/report_screens); the
+// layouts every platform has are in run/whole_run_test.cc.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/host_directory.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
+#include "support/whole_runs.h"
 
 namespace kelvrn {
 namespace {
 
-using testing::CopyExample;
 using testing::DirectoryEntries;
+using testing::ErrorOpening;
+using testing::ExampleFullReport;
 using testing::ExampleHandOff;
+using testing::ExampleHandOffInTheHome;
+using testing::ExampleReport;
 using testing::FailureScreenBytes;
+using testing::FileSystemPath;
 using testing::FullReport;
-using testing::kBanner;
+using testing::HostDirectory;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::ReadBytes;
-using testing::ReportLine;
+using testing::ReportPart;
+using testing::ReportThrough;
 using testing::RunProgram;
-using testing::TempDir;
+using testing::Shown;
 using testing::Upper;
-using testing::UserRecord;
-using testing::WriteBytes;
+using testing::WholeRunCase;
+namespace screen = testing::screen;
 
-ProgramRun RunKelvrn(std::vector<std::string> arguments,
-                     std::vector<std::string> environment = {}) {
+// Thirty directories of ten letters below the scratch directory.
+std::string Deep() {
+  std::string path = "abcdefghij";
+  for (int i = 1; i < 30; ++i) path += "/abcdefghij";
+  return path;
+}
+
+const WholeRunCase kWindowsWholeRuns[] = {
+    // The directory "caf\u00e9" on the disk is "CAF\x82" in the texts of the
+    // run: on the screen, in the hand-off file, in every name opened.
+    {.name = "NamesOutsideAsciiAreCodePage437",
+     .host = {.home_directory = "caf\xC3\xA9"},
+     .shown_home = "{ROOT}\\CAF\x82",
+     .screen = ExampleFullReport,
+     .hand_off = ExampleHandOffInTheHome},
+    // The long form (\\?\) takes the program past the old limit.
+    {.name = "AHomePathPastTheOldLimitOf260Characters",
+     .host = {.home_directory = Deep()},
+     .screen = ExampleFullReport,
+     .hand_off = ExampleHandOffInTheHome,
+     .before_run = [](const HostDirectory& host) { ASSERT_GT(host.home().size(), 300u); }},
+};
+
+class WindowsWholeRun : public ::testing::TestWithParam<WholeRunCase> {};
+
+TEST_P(WindowsWholeRun, ScreenAndFiles) { testing::ExpectWholeRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(WindowsLayouts, WindowsWholeRun, ::testing::ValuesIn(kWindowsWholeRuns),
+                         testing::RowName);
+
+ProgramRun RunOn(const std::string& home) {
   ProgramOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = std::move(environment);
+  options.arguments = {home};
   return RunProgram(options);
 }
 
-// The bytes of a file named by a path that the code page of the test's
-// narrow names may not hold.
-std::string BytesAt(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-const std::string kCallerLine = ReportLine(" The Caller online is ......... : ", "MARY JONES");
-const std::string kNoLanPath = ReportLine(" The LANPATH is ............... : ", "");
-const std::string kRecordLine = " The Caller's RECORD NUMBER is  : 11 \r\n";
-
-// The banner and the home path line.
-std::string Head(const std::string& home) {
-  return kBanner + ReportLine(" The GTPATH is ................ : ", home);
-}
-
-// The example's lines up to the previous caller, then the output line: what
-// a run shows before the hand-off file is opened for writing.
-std::string UpToTheOutputLine(const std::string& home, const std::string& previous) {
-  return Head(home) + kCallerLine + kNoLanPath + kRecordLine +
-         ReportLine(" The Previous caller online was : ", previous) + "\r\n" +
-         " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n";
-}
-
-TEST(WindowsWholeRun, TypicalRunThroughTheCommandLine) {
-  TempDir dir;
-  CopyExample(dir.path());
-  const std::string home = Upper(dir.path());
-  const ProgramRun run = RunKelvrn({dir.path()}, {"GTPATH=C:\\elsewhere"});
-  EXPECT_EQ(run.exit_status, 0);
-  // The same bytes as on Linux: CR LF once, never CR CR LF.
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), ExampleHandOff(home));
-  const ProgramRun again = RunKelvrn({dir.path()});
-  EXPECT_EQ(again.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
-  // No new file is left beside the hand-off file.
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
-}
-
-TEST(WindowsWholeRun, GtpathByItsExactNameWhenTheCommandLineIsEmpty) {
-  TempDir dir;
-  CopyExample(dir.path());
-  // Windows' own look-up would take the first of these, whatever its case.
-  const ProgramRun run = RunKelvrn({}, {"gtpath=C:\\nowhere", "GTPATH=" + dir.path()});
-  EXPECT_EQ(run.output, FullReport(dir.path(), "MARY JONES", "", " 11 ", "ANNA BERG"));
-  const ProgramRun none = RunKelvrn({}, {"gtpath=" + dir.path(), "GTPATHX=" + dir.path()});
-  EXPECT_EQ(
-      none.output,
-      kBanner + FailureScreenBytes("   The GTPATH could NOT be found!\r\n"
-                                   "   It is not SET in the Environment and it wasn't specified "
-                                   "on the command line.\r\n"));
-  EXPECT_EQ(none.exit_status, 0);
-}
-
-TEST(WindowsWholeRun, CommandLineArgumentsJoinedWithOneBlank) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.File("my board"));
-  CopyExample(dir.File("my board"));
-  // Split by the C runtime's rules (the quotes go), joined with one blank,
-  // leading blanks dropped, a to z upper-cased.
-  const ProgramRun run = RunKelvrn({"  " + dir.path() + "\\my", "board"});
-  const std::string home = Upper(dir.path()) + "\\MY BOARD";
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  const ProgramRun quoted = RunKelvrn({dir.path() + "\\my board"});
-  EXPECT_EQ(quoted.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
-}
-
-TEST(WindowsWholeRun, NamesOutsideAsciiAreCodePage437) {
-  TempDir dir;
-  // The directory "caf\u00e9" on the disk is "CAF\x82" in the texts of the
-  // run: on the screen, in the hand-off file, in every name opened.
-  const std::string wide_name = dir.path() + "\\caf\xC3\xA9";
-  std::filesystem::create_directory(std::filesystem::u8path(wide_name));
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    std::filesystem::copy_file(testing::SourcePath(std::string("examples/") + name),
-                               std::filesystem::u8path(wide_name + "\\" + name));
-  }
-  const ProgramRun run = RunKelvrn({wide_name});
-  const std::string home = Upper(dir.path()) + "\\CAF\x82";
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(BytesAt(std::filesystem::u8path(wide_name + "\\kelvrn.dat")), ExampleHandOff(home));
-}
-
-TEST(WindowsWholeRun, FailureScreens) {
-  struct Case {
-    const char* what;
-    void (*make)(const std::string& dir);
-    // The whole output, given the home path.
-    std::string (*screen)(const std::string& home);
-  };
-  const Case cases[] = {
-      {"no caller file (code 2)", [](const std::string&) {},
-       [](const std::string& home) {
-         return Head(home) + FailureScreenBytes("   Error opening " + home + "\\GTUSER.BBS\r\n");
-       }},
-      {"no configuration file (code 3)",
-       [](const std::string& dir) {
-         CopyExample(dir);
-         std::filesystem::remove(dir + "\\gt.cnf");
-       },
-       [](const std::string& home) {
-         return Head(home) + kCallerLine +
-                FailureScreenBytes("   Error opening " + home + "\\GT.CNF\r\n");
-       }},
-      {"empty caller file (code 0)",
-       [](const std::string& dir) { WriteBytes(dir + "\\gtuser.bbs", ""); },
-       [](const std::string& home) { return Head(home) + FailureScreenBytes(""); }},
-      {"empty hand-off file (code 0)",
-       [](const std::string& dir) {
-         CopyExample(dir);
-         WriteBytes(dir + "\\kelvrn.dat", "");
-       },
-       [](const std::string& home) {
-         return Head(home) + kCallerLine + kNoLanPath + kRecordLine + FailureScreenBytes("");
-       }},
-      {"a directory in place of the hand-off file (code 5)",
-       [](const std::string& dir) {
-         CopyExample(dir);
-         std::filesystem::remove(dir + "\\kelvrn.dat");
-         std::filesystem::create_directory(dir + "\\kelvrn.dat");
-       },
-       [](const std::string& home) {
-         return UpToTheOutputLine(home, "Mr. Nobody...") +
-                FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n");
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    c.make(dir.path());
-    const ProgramRun run = RunKelvrn({dir.path()});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, c.screen(Upper(dir.path())));
-  }
-}
-
-TEST(WindowsWholeRun, NoHandOffFileYetAndTheLanPathRule) {
-  TempDir dir;
-  CopyExample(dir.path());
-  std::filesystem::remove(dir.File("kelvrn.dat"));
-  const std::string home = Upper(dir.path());
-  const ProgramRun first = RunKelvrn({dir.path()});
-  EXPECT_EQ(first.output, FullReport(home, "MARY JONES", "", " 11 ", "Mr. Nobody..."));
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), ExampleHandOff(home));
-
-  // The user control file from the LAN path, given with a drive letter and
-  // forward slashes; the hand-off file stays in the home path.
-  const std::string lan = dir.File("lan");
-  std::filesystem::create_directory(lan);
-  WriteBytes(lan + "\\_user.ctl", UserRecord("X") + UserRecord("MARY JONES"));
-  std::string lan_path = lan;
-  for (char& c : lan_path) c = c == '\\' ? '/' : c;
-  WriteBytes(dir.File("gt.cnf"), "LR " + lan_path + "\r\nWF 3\r\n");
-  const ProgramRun lan_run = RunKelvrn({dir.path()});
-  EXPECT_EQ(lan_run.output, FullReport(home, "MARY JONES", lan_path, " 1 ", "MARY JONES"));
-  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")),
-            "MARY JONES\r\n 2 \r\n" + lan_path + "\r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-}
-
-TEST(WindowsWholeRun, HostFilesNamedInUpperCaseKeepTheirNames) {
-  TempDir dir;
-  // Made under these names (a rename that changes the case only is no
-  // rename under wine).
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    WriteBytes(dir.File(Upper(name)),
-               ReadBytes(testing::SourcePath(std::string("examples/") + name)));
-  }
-  const ProgramRun run = RunKelvrn({dir.path()});
-  const std::string home = Upper(dir.path());
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), ExampleHandOff(home));
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::vector<std::string>{"GT.CNF", "GTUSER.BBS", "KELVRN.DAT", "_USER.CTL"}));
-}
+const std::vector<std::string> kTheHostsFiles = {"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"};
 
 // A program that holds the hand-off file open, as a door started on another
 // node may: the file cannot be moved over, so it is rewritten in place.
-TEST(WindowsWholeRun, AHandOffFileHeldOpenByAReaderIsRewrittenInPlace) {
-  TempDir dir;
-  CopyExample(dir.path());
-  const std::wstring hand_off = std::filesystem::path(dir.File("kelvrn.dat")).wstring();
-  const HANDLE reader =
-      CreateFileW(hand_off.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+TEST(WindowsWholeRuns, AHandOffFileHeldOpenByAReaderIsRewrittenInPlace) {
+  const HostDirectory host;
+  const HANDLE reader = CreateFileW(FileSystemPath(host.File("kelvrn.dat")).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const ProgramRun run = RunKelvrn({dir.path()});
-  const std::string home = Upper(dir.path());
+  const ProgramRun run = RunOn(host.home());
+  const std::string home = Upper(host.home());
   EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
   // The reader sees the new lines through its own handle.
   char bytes[256] = {};
@@ -236,21 +93,19 @@ TEST(WindowsWholeRun, AHandOffFileHeldOpenByAReaderIsRewrittenInPlace) {
   ASSERT_TRUE(ReadFile(reader, bytes, sizeof(bytes), &got, nullptr));
   CloseHandle(reader);
   EXPECT_EQ(std::string(bytes, got), ExampleHandOff(home));
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+  EXPECT_EQ(DirectoryEntries(host.home()), kTheHostsFiles);
 }
 
 // Refusals at the open for writing: a read-only file (refused as DOS
 // refuses it, also where the system would let a move replace it), and a
 // program that holds the file with deny-write terms. The old file stays as
 // it was and no new file is left.
-TEST(WindowsWholeRun, AHandOffFileThatCannotBeWrittenShowsCodeFive) {
+TEST(WindowsWholeRuns, AHandOffFileThatCannotBeWrittenIsCode5) {
   for (const bool read_only : {true, false}) {
     SCOPED_TRACE(read_only ? "read-only" : "held with deny-write terms");
-    TempDir dir;
-    CopyExample(dir.path());
-    const std::string before = ReadBytes(dir.File("kelvrn.dat"));
-    const std::wstring hand_off = std::filesystem::path(dir.File("kelvrn.dat")).wstring();
+    const HostDirectory host;
+    const std::string before = ReadBytes(host.File("kelvrn.dat"));
+    const std::wstring hand_off = FileSystemPath(host.File("kelvrn.dat")).wstring();
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (read_only) {
       ASSERT_TRUE(SetFileAttributesW(hand_off.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -259,34 +114,16 @@ TEST(WindowsWholeRun, AHandOffFileThatCannotBeWrittenShowsCodeFive) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     }
-    const ProgramRun run = RunKelvrn({dir.path()});
+    const ProgramRun run = RunOn(host.home());
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
     SetFileAttributesW(hand_off.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const std::string home = Upper(dir.path());
+    const std::string home = Upper(host.home());
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, UpToTheOutputLine(home, "ANNA BERG") +
-                              FailureScreenBytes("   Error opening " + home + "\\KELVRN.DAT\r\n"));
-    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), before);
-    EXPECT_EQ(DirectoryEntries(dir.path()),
-              (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+    EXPECT_EQ(run.output, ReportThrough(ExampleReport(home), ReportPart::kLastBlankLine) +
+                              FailureScreenBytes(ErrorOpening(home, screen::kHandOffFile)));
+    EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), before);
+    EXPECT_EQ(DirectoryEntries(host.home()), kTheHostsFiles);
   }
-}
-
-TEST(WindowsWholeRun, AHomePathPastTheOldLimitOf260Characters) {
-  TempDir dir;
-  std::filesystem::path deep =
-      std::filesystem::path(L"\\\\?\\" + std::filesystem::path(dir.path()).wstring());
-  for (int i = 0; i < 30; ++i) deep /= "abcdefghij";
-  std::filesystem::create_directories(deep);
-  for (const char* name : {"gtuser.bbs", "gt.cnf", "_user.ctl", "kelvrn.dat"}) {
-    std::filesystem::copy_file(testing::SourcePath(std::string("examples/") + name), deep / name);
-  }
-  std::string home = dir.path();
-  for (int i = 0; i < 30; ++i) home += "\\abcdefghij";
-  ASSERT_GT(home.size(), 300u);
-  const ProgramRun run = RunKelvrn({home});
-  EXPECT_EQ(run.output, FullReport(Upper(home), "MARY JONES", "", " 11 ", "ANNA BERG"));
-  EXPECT_EQ(BytesAt(deep / "kelvrn.dat"), ExampleHandOff(Upper(home)));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // the tests' names (UTF-8) as the file system takes them.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/windows/windows_support.h"
@@ -30,14 +32,65 @@ std::string Utf8(const std::wstring& text) {
   return narrow;
 }
 
-std::filesystem::path FileSystemPath(const std::string& name) {
+namespace {
+
+// The long form ("\\?\C:\...") of a name with a drive, which takes a name
+// past MAX_PATH, but only with backslashes; any other name as it is.
+std::wstring LongForm(const std::string& name) {
   std::wstring wide = Wide(name);
-  // The long form takes a name past MAX_PATH, but only with backslashes.
   const bool drive_absolute =
       wide.size() >= 3 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
-  if (wide.size() < 240 || !drive_absolute) return wide;
+  if (!drive_absolute) return wide;
   for (wchar_t& c : wide) c = c == L'/' ? L'\\' : c;
   return L"\\\\?\\" + wide;
+}
+
+// The names in a directory, given in its long form, without "." and "..";
+// false when it cannot be listed.
+bool NamesIn(const std::wstring& directory, std::vector<std::wstring>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+// Removes a file, or a directory with everything in it, read-only or not,
+// whatever the length of the names below it.
+void RemoveTree(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  // A link to a directory goes itself; what it names stays.
+  std::vector<std::wstring> names;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && NamesIn(path, names)) {
+    for (const std::wstring& name : names) RemoveTree(path + L"\\" + name);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+std::filesystem::path FileSystemPath(const std::string& name) {
+  return std::filesystem::path(name.size() < 240 ? Wide(name) : LongForm(name));
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+  std::vector<std::wstring> found;
+  if (!NamesIn(LongForm(dir), found)) throw std::runtime_error("cannot list " + dir);
+  std::vector<std::string> names;
+  for (const std::wstring& name : found) names.push_back(Utf8(name));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ScratchParent() {
@@ -65,19 +118,10 @@ TempDir::TempDir(const std::string& parent) {
   throw std::runtime_error("cannot make a scratch directory in " + parent);
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  const std::filesystem::path top = FileSystemPath(path_);
-  // Read-only files cannot be removed on Windows: make them writable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(top, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-  std::filesystem::remove_all(top, ignored);
-}
+TempDir::~TempDir() { RemoveTree(LongForm(path_)); }
 
-std::string TempDir::File(const std::string& name) const {
-  std::string joined = path_ + "\\" + name;
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  std::string joined = directory + "\\" + name;
   for (char& c : joined) c = c == '/' ? '\\' : c;
   return joined;
 }
