@@ -189,7 +189,7 @@ TEST(Faults, UnreadableHostFiles) {
   for (const UnopenableFile& c : kUnopenableFiles) {
     SCOPED_TRACE(c.name);
     const HostDirectory host(Host("ANNA"));
-    testing::MakeReachable(host.home());
+    testing::LetEveryoneSearch(host.home());
     std::filesystem::permissions(host.File(c.name), std::filesystem::perms::none);
     const std::string before = ReadBytes(host.File("kelvrn.dat"));
     const std::string code_line = ErrorOpening(Upper(host.home()), c.shown);

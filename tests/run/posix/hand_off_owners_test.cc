@@ -107,7 +107,7 @@ class HandOffOwners : public ::testing::Test {
     if (getgrnam(kNodeGroup) == nullptr)
       GTEST_SKIP() << "no group " << kNodeGroup
                    << " here: run tests/make-test-users as root to make it";
-    testing::MakeReachable(host_.root());
+    testing::LetEveryoneSearch(host_.root());
   }
 
   // No temporary, nothing but the host's own files.

@@ -102,7 +102,7 @@ TEST(PlantedLinks, FollowedOnlyWhenTheRunnerOrTheDirectorysOwnerMadeThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const HostDirectory host(kHost);
-    testing::MakeReachable(host.root());
+    testing::LetEveryoneSearch(host.root());
     const std::string& home = host.home();
     const std::string door = host.root() + "/door";  // the runner's own directory
     std::filesystem::create_directory(door);
@@ -172,7 +172,7 @@ TEST(PlantedLinks, ALinkOnTheHomePathItself) {
     HostLayout layout = kHost;
     layout.home_directory = "board";
     const HostDirectory host(layout);
-    testing::MakeReachable(host.root());
+    testing::LetEveryoneSearch(host.root());
     const std::string& board = host.home();
     const std::string pub = host.root() + "/pub";
     std::filesystem::create_directory(pub);

@@ -89,7 +89,6 @@ TEST(UnlistableDirectory, OnlyExactSpellingsAreFoundAndNothingIsCreated) {
     SCOPED_TRACE(c.what);
     const HostDirectory host({.home_directory = "host", .upper_case = c.upper_case});
     chmod(host.root().c_str(), 0755);  // listable: only the home path is not
-    testing::MakeReachable(host.root());
     const std::string& home = host.home();
     GiveTo(home, kTestUser);
     const std::vector<std::string> before = DirectoryEntries(home);
@@ -113,7 +112,6 @@ TEST(UnlistableDirectory, ADirectoryOnTheWayIsFoundOnlyAsSpelled) {
   KELVRN_SKIP_UNLESS_USER(kTestUser);
   const HostDirectory host({.home_directory = "locked/host"});
   chmod(host.root().c_str(), 0755);  // listable: only LOCKED is not
-  testing::MakeReachable(host.root());
   const std::string locked = host.root() + "/locked";
   const std::string& home = host.home();
   GiveTo(locked, kTestUser);

@@ -88,7 +88,7 @@ TEST_F(TextFiles, APartThatIsAFileIsAPathNotFound) {
 TEST_F(TextFiles, AccessRefused) {
   // As an unprivileged user: root passes every permission check.
   KELVRN_SKIP_UNLESS_USER(testing::kTestUser);
-  testing::MakeReachable(dir_.path());
+  testing::LetEveryoneSearch(dir_.path());
   WriteFile(dir_.File("secret"), "x");
   chmod(dir_.File("secret").c_str(), 0);
   WriteFile(dir_.File("kelvrn.dat"), "OLD\r\n");

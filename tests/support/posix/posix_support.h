@@ -68,14 +68,27 @@ inline constexpr char kSecondTestUser[] = "kelvrn-test2";
 inline constexpr char kNodeGroup[] = "kelvrn-nodes";
 
 // Why RunAsUser cannot run here ("" when it can): the tests are not run as
-// root, or the user does not exist.
+// root, the user does not exist, or CannotReachScratch() says why the user
+// cannot reach the scratch directories.
 std::string CannotRunAs(const std::string& user);
+
+// Why a test user cannot reach the scratch directories ("" when it can): a
+// directory on the way to ScratchParent() that not every user may search.
+// The tests never change the mode of a directory they did not make, so such
+// a TMPDIR is one to run the permission tests without.
+std::string CannotReachScratch();
+
+// Lets every user search `dir`, a scratch directory that the test made
+// (a TempDir's, or one below it), so that a test user reaches what the test
+// put in it; the directories above it are left as they are. Throws for any
+// other directory.
+void LetEveryoneSearch(const std::string& dir);
 
 // Runs `body` in a forked child as `user` (its group and supplementary
 // groups, then its user ID, from the user database), with TMPDIR set to a
 // scratch directory of the user's own, and returns the child's exit status:
 // body's result, or -1 when a signal ended it. Call only when
-// CannotRunAs(user) is "".
+// CannotRunAs(user) is "" (it throws otherwise).
 int RunAsUser(const std::string& user, const std::function<int()>& body);
 
 // RunProgram as `user` (RunAsUser): the built program runs with that
@@ -89,10 +102,6 @@ ProgramRun RunProgramAsUser(const std::string& user, const ProgramOptions& optio
     const std::string kelvrn_reason = ::kelvrn::testing::CannotRunAs(user); \
     if (!kelvrn_reason.empty()) GTEST_SKIP() << kelvrn_reason;              \
   } while (false)
-
-// Makes `path` and each directory above it searchable by every user, so
-// that a test user reaches a scratch directory below a private one.
-void MakeReachable(const std::string& path);
 
 }  // namespace kelvrn::testing
 
