@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/host_directory.h"
 #include "support/report_screens.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn {
 namespace {
@@ -26,6 +26,7 @@ using testing::FullReport;
 using testing::HostDirectory;
 using testing::HostLayout;
 using testing::kNoFile;
+using testing::Wide;
 namespace screen = testing::screen;
 
 struct Window {
@@ -162,9 +163,6 @@ class ConsoleInPane : public ::testing::Test {
  protected:
   const Window window_;
 };
-
-// An ASCII text as the console's characters.
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 TEST_F(ConsoleInPane, TheReportDrawnWhereTheCursorStood) {
   const HostDirectory host(kExample);
