@@ -53,9 +53,12 @@ std::string CannotReachScratch() {
   for (const std::string& directory : DirectoriesOnTheWayTo(parent)) {
     struct stat info {};
     if (stat(directory.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
-      return "the test users cannot reach the scratch directories in " + parent + ": " + directory +
-             " is not searchable by every user (the tests change no mode they did not set); "
-             "run them with TMPDIR set to a directory that every user may search, such as /tmp";
+      std::string why = "the test users cannot reach the scratch directories in " + parent;
+      why += ": " + directory;
+      why +=
+          " is not searchable by every user (the tests change no mode they did not set); "
+          "run them with TMPDIR set to a directory that every user may search, such as /tmp";
+      return why;
     }
   }
   return std::string();
