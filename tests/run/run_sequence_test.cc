@@ -168,6 +168,25 @@ TEST(WholeRun, FailureScreens) {
                 "   Error opening " + home + "\\KELVRN.DAT\r\n";
        },
        false},
+      {"hand-off file that cannot be written, LAN path in use (code 5)",
+       [](const std::string& dir) {
+         // The LAN path, in the upper case of the home path, is the data
+         // path; the failure names the hand-off file in the home path.
+         CopyExample(dir);
+         std::filesystem::create_directory(dir + "/lan");
+         WriteBytes(dir + "/lan/_user.ctl", UserRecord("X") + UserRecord("MARY JONES"));
+         WriteBytes(dir + "/gt.cnf", "LR " + Upper(dir) + "/LAN\r\n");
+         std::filesystem::remove(dir + "/kelvrn.dat");
+         std::filesystem::create_directory(dir + "/kelvrn.dat");
+       },
+       [&](const std::string& home) {
+         return cnf_line + ReportLine(" The LANPATH is ............... : ", home + "/LAN") +
+                " The Caller's RECORD NUMBER is  : 1 \r\n" +
+                ReportLine(" The Previous caller online was : ", "Mr. Nobody...") + "\r\n" +
+                " Output is to ................. : " + home + "\\kelvrn.dat\r\n\r\n" +
+                "   Error opening " + home + "\\KELVRN.DAT\r\n";
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
