@@ -121,6 +121,47 @@ TEST(DosDrives, HowTheMappedDirectoryIsGiven) {
   EXPECT_EQ(ReadBytes(unmapped.home + "/KELVRN.DAT"), ExampleHandOff("F:\\DATA"));
 }
 
+TEST(DosDrives, TheFirstAndTheLastLetter) {
+  // A: and Z: are drives like the others: mapped, by KELVRN_DRIVE_A and
+  // KELVRN_DRIVE_Z, their names are found under their directories; not
+  // mapped, they stand for the root.
+  Board board;
+  const std::string before = ReadBytes(board.home + "/KELVRN.DAT");
+  const std::string unmapped_home = "A:" + board.home;
+  const std::string unmapped_lan = "Z:" + board.lan + "\\DATA";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string lan_path;    // the value of the LR line
+    std::string shown_home;  // the home path as the screen shows it
+  };
+  const Case cases[] = {
+      {"mapped",
+       {"A:\\GT"},
+       {"KELVRN_DRIVE_A=" + board.drive_c, "KELVRN_DRIVE_Z=" + board.lan},
+       "Z:\\DATA",
+       "A:\\GT"},
+      {"mapped, lower-case letters",
+       {},
+       {"KELVRN_DRIVE_A=" + board.drive_c, "KELVRN_DRIVE_Z=" + board.lan, "GTPATH=a:\\gt"},
+       "z:\\data",
+       "a:\\gt"},
+      {"not mapped", {unmapped_home}, {}, unmapped_lan, Upper(unmapped_home)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(board.home + "/KELVRN.DAT", before);
+    WriteBytes(board.home + "/GT.CNF",
+               "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR " + c.lan_path + "\r\n");
+    const ProgramRun run = RunKelvrn(c.arguments, c.environment);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, FullReport(c.shown_home, "MARY JONES", c.lan_path, " 11 ", "ANNA BERG"));
+    EXPECT_EQ(ReadBytes(board.home + "/KELVRN.DAT"), ExampleHandOff(c.lan_path));
+    EXPECT_EQ(DirectoryEntries(board.lan + "/data"), std::vector<std::string>{"_USER.CTL"});
+  }
+}
+
 TEST(DosDrives, ANewHandOffFileIsMadeOnTheMappedDrive) {
   Board board;
   std::filesystem::remove(board.home + "/KELVRN.DAT");
