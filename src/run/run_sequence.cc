@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "run/failure_report.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "run/screen_texts.h"
 #include "services/printed_output.h"
 #include "services/text_files.h"

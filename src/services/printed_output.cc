@@ -7,7 +7,6 @@
 
 #include "platform/terminal.h"
 #include "services/console.h"
-#include "services/text_files.h"
 
 namespace kelvrn {
 namespace {
@@ -16,7 +15,10 @@ namespace {
 // is the redirected byte stream of an 80 x 25 screen.
 ConsoleState console;
 platform::TerminalWriter writer;  // its glyphs serve a plain terminal too
+// The file channel the current statement is routed to (0: the console), and
+// what takes its bytes.
 int routed_channel = 0;
+StatementSink routed_sink = nullptr;
 bool console_ended = false;
 // Standard output has refused a write (other than to a reader that has
 // gone): the refusal was told on standard error, and nothing more is
@@ -161,7 +163,7 @@ void PrintText(const Text& text) {
   if (routed_channel != 0) {
     // A failure of the channel ends the statement: the console again.
     try {
-      WriteBytes(routed_channel, text);
+      routed_sink(routed_channel, text);
     } catch (...) {
       routed_channel = 0;
       throw;
@@ -175,8 +177,8 @@ void PrintLine(const Text& text) {
   if (routed_channel != 0) {
     // The statement ends here, whether its bytes reach the channel or not.
     const int channel = std::exchange(routed_channel, 0);
-    WriteBytes(channel, text);
-    WriteBytes(channel, "\r\n");
+    routed_sink(channel, text);
+    routed_sink(channel, "\r\n");
     return;
   }
   PutOnConsole([&] {
@@ -192,7 +194,10 @@ void PrintLine(const Text& text) {
 
 void PrintIntegerLine(std::int32_t value) { PrintLine(PrintedInteger(value)); }
 
-void RouteStatement(int channel) { routed_channel = channel; }
+void RouteStatement(int channel, StatementSink sink) {
+  routed_channel = channel;
+  routed_sink = sink;
+}
 
 void CancelRouting() { routed_channel = 0; }
 

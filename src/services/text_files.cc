@@ -296,7 +296,7 @@ bool AtEnd(int channel) {
 void SelectOutput(int channel) {
   const FileChannel& open = OpenChannelOrRaise(channel);
   if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
-  RouteStatement(channel);
+  RouteStatement(channel, &WriteBytes);
 }
 
 void WriteBytes(int channel, std::string_view bytes) {
