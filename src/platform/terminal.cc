@@ -150,7 +150,6 @@ GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversio
 }
 
 std::string AttributeSequence(unsigned char attribute) {
-  if (attribute == 0x07) return "\x1b[0m";
   // PC colour numbers (blue 1, red 4, ...) in ANSI order (red 1, blue 4).
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int foreground = attribute & 0x0F;

@@ -48,10 +48,16 @@ using CharacterConversion = std::function<std::string(const std::string& utf8)>;
 // MakeGlyphTable shares.
 GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert);
 
-// The terminal sequence that selects a PC text attribute: SGR 0 (the
-// terminal's own colours) for attribute 07h; otherwise SGR 0 and the ANSI
-// foreground (30-37, bright 90-97), background (40-47) and blink (5).
+// The terminal sequence that selects a PC text attribute: SGR 0, which
+// clears whatever an earlier program left selected (bold, underline,
+// reverse video, blink, ...), then the ANSI foreground (30-37, bright
+// 90-97), the background (40-47) and, for bit 7, blink (5). Attribute 07h
+// is light grey on black, 37 and 40, never the terminal's own colours.
 std::string AttributeSequence(unsigned char attribute);
+
+// The writer's attribute before it has selected one: the terminal draws in
+// whatever an earlier program left it in.
+inline constexpr int kAttributeNotSelected = -1;
 
 // What the writer knows about the terminal and the bytes it has collected.
 struct TerminalWriter {
@@ -59,8 +65,9 @@ struct TerminalWriter {
   int columns = 80;
   int rows = 25;
   std::string pending;
-  // The attribute the terminal draws in now; its own colours at start.
-  unsigned char attribute = 0x07;
+  // The attribute the terminal draws in now (0 to 255), or
+  // kAttributeNotSelected: the first step that draws selects its own.
+  int attribute = kAttributeNotSelected;
   bool viewport_region_set = false;  // scrolling region 1..rows-1 selected
   // Where the terminal's cursor is, or 0 when not known.
   int cursor_row = 0;
@@ -84,9 +91,12 @@ void RingBell(TerminalWriter& writer);
 // The cursor to (row, column).
 void PlaceCursor(TerminalWriter& writer, int row, int column);
 
-// The end of the run: the terminal's own colours, the whole screen as
-// scrolling region, the cursor visible at (row, column).
-void RestoreTerminal(TerminalWriter& writer, int row, int column);
+// The end of the run: the colours stay the console's attribute at its end
+// (light grey on black, 07h, after every run), selected on the terminal
+// should nothing have selected them yet; the whole screen as scrolling
+// region, the cursor visible at (row, column). On Windows the console's own
+// attribute becomes that attribute, and its cursor shape is put back.
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute);
 
 // Writes the collected bytes to standard output (WriteStandardOutput); the
 // bytes are gone either way.
@@ -143,7 +153,9 @@ void EndTerminal();
 void WaitForKeyIfInteractive(const char* prompt);
 
 // What the signal clean-up does, for the signal handler only: ends any
-// sequence cut short, the terminal's own colours, the whole screen as
+// sequence cut short, the terminal's own colours (SGR 0: a run cut short
+// reaches neither end that the run's rules give colours for, and the
+// terminal is left in the state it defines itself), the whole screen as
 // scrolling region with the cursor kept where it is, the cursor visible,
 // and the input mode restored if it is changed at that moment. Only
 // async-signal-safe calls; the screen is left alone unless armed.

@@ -144,7 +144,8 @@ void EndConsole() {
     return;
   }
   ShowChanges();
-  platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width));
+  platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width),
+                            console.attribute);
   WriteTerminalBytes();
   platform::EndTerminal();
   console_ended = true;

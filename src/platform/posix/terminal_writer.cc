@@ -18,6 +18,9 @@ void MoveTo(TerminalWriter& writer, int row, int column) {
   writer.cursor_column = column;
 }
 
+// Selects the attribute unless the terminal draws in it already. Until the
+// writer has selected one, the terminal's colours are whatever an earlier
+// program left, so the first step always selects its own.
 void UseAttribute(TerminalWriter& writer, unsigned char attribute) {
   if (writer.attribute == attribute) return;
   writer.pending += AttributeSequence(attribute);
@@ -82,9 +85,11 @@ void RingBell(TerminalWriter& writer) { writer.pending += '\a'; }
 
 void PlaceCursor(TerminalWriter& writer, int row, int column) { MoveTo(writer, row, column); }
 
-void RestoreTerminal(TerminalWriter& writer, int row, int column) {
-  writer.pending += "\x1b[0m\x1b[r";
-  writer.attribute = 0x07;
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
+  // The colours stay as the run leaves them: the terminal goes on drawing
+  // in the console's attribute.
+  UseAttribute(writer, attribute);
+  writer.pending += "\x1b[r";
   writer.viewport_region_set = false;
   ForgetCursor(writer);
   MoveTo(writer, row, column);

@@ -5,9 +5,12 @@
 // console's code page is never changed; the blink bit is dropped, since the
 // console would show it as a bright background.
 //
-// The console's own attribute and cursor shape are kept at the start and
-// put back at every end, the clean-up after a closed console window
-// included.
+// The console's own attribute becomes light grey on black (07h) at the
+// start, so that whatever it writes itself (a prompt, a message) is in the
+// run's colours too, and stays the run's last attribute at the end (07h
+// after every run). Its cursor shape is kept at the start and put back at
+// the end. A run cut short by a closed console window puts the console's
+// own attribute back, as the signal clean-up does on POSIX.
 #include "platform/terminal.h"
 
 #include <windows.h>
@@ -177,8 +180,8 @@ void PlaceCursor(TerminalWriter& writer, int row, int column) {
   writer.cursor_column = column;
 }
 
-void RestoreTerminal(TerminalWriter& writer, int row, int column) {
-  SetConsoleTextAttribute(start_state.output, start_state.attributes);
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
+  SetConsoleTextAttribute(start_state.output, static_cast<WORD>(attribute & kColourBits));
   SetConsoleCursorInfo(start_state.output, &start_state.cursor);
   PlaceCursor(writer, row, column);
 }
@@ -217,6 +220,10 @@ TerminalStart StartTerminal() {
   start_state.top = info.srWindow.Top;
   SetSignalCleanup(CleanupSlot::kTerminal, CleanUpTerminalAfterSignal);
   InterlockedExchange(&cleanup_armed, 1);
+  // The run's attribute at start, whatever the console's own was; every
+  // cell is also written with its attribute, so reverse video and the other
+  // bits outside the colours never reach a cell of the run.
+  SetConsoleTextAttribute(start_state.output, 0x07);
   start.columns = std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, kLargestSide);
   start.rows = std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 2, kLargestSide);
   const int row = info.dwCursorPosition.Y - info.srWindow.Top + 1;
