@@ -52,10 +52,6 @@ namespace kelvrn::platform {
 // LPT3 or PIPE in any letter case, followed by a colon.
 bool IsDosDeviceName(std::string_view name);
 
-// True when the name is taken from the current directory: it does not begin
-// with a separator, once a drive prefix is passed.
-bool IsRelativeDosName(std::string_view name);
-
 // The directory that each drive letter A to Z stands for, as the environment
 // names it; empty for a letter that is not mapped.
 using DriveDirectories = std::array<std::string, 26>;
@@ -80,15 +76,6 @@ struct DosName {
   // start followed by the parts, each after a slash.
   std::string Path() const;
 };
-
-// Where names on `drive` start on this file system, as the parts of the
-// root directory that ".." never leaves. `drive` is the name's drive letter,
-// upper case, or 0 when it names none; `current_directory` is the current
-// directory when the caller has it, else empty. POSIX: the root "/" for
-// every drive (no parts). Windows: the drive's own root, the part "C:";
-// with no letter, the root of the current directory's drive. Each platform
-// has its own.
-NameParts DriveRoot(char drive, std::string_view current_directory);
 
 // True when parsing the name needs the current directory: a relative name
 // on a drive that is not mapped, or a mapped drive whose directory is not
@@ -135,9 +122,6 @@ struct FoundName {
 // parts above `parts` (or a name's own start).
 FoundName FindDosName(const NameParts& parts, const DirectoryView& view,
                       const std::string& start = "/");
-
-// True when a and b are equal but for the case of ASCII letters.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace kelvrn::platform
 

@@ -38,23 +38,17 @@ std::string CommandLineText(int argc, const char* const* argv);
 // upper case and all), unchanged; empty when there is none.
 std::string EnvironmentValue(const char* const* environment, const std::string& name);
 
-// A clean-up run when SIGTERM or SIGHUP ends the run. It is called from the
-// signal handler, so it must only use async-signal-safe calls.
-using SignalCleanup = void (*)();
+// Protects the run from its start to its end: the break keys (SIGINT and
+// SIGQUIT on POSIX, Ctrl+C and Ctrl+Break on Windows) do not interrupt it,
+// a write that the file-size limit refuses is a failure of the run rather
+// than its end (SIGXFSZ), a reader that has gone away does not end it
+// (SIGPIPE), and an end forced on it (SIGTERM or SIGHUP; a closed console
+// window or a logoff on Windows) first leaves the terminal usable and
+// removes the run's temporary files.
+void BeginRunProtection();
 
-// Named slots, so that each layer installs its own clean-up once.
-enum class CleanupSlot { kTerminal, kFiles };
-void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup);
-
-// From the start to the end of the run: SIGINT and SIGQUIT (the terminal's
-// break keys) do not interrupt it, SIGXFSZ does not kill it (a refused write
-// is reported as a failure instead), SIGPIPE does not kill it (a write to a
-// reader that has gone is ignored), and SIGTERM and SIGHUP run the clean-ups
-// and then end the process as that signal ends it.
-void BeginSignalGuard();
-
-// Restores the dispositions that BeginSignalGuard replaced.
-void EndSignalGuard();
+// Ends what BeginRunProtection began.
+void EndRunProtection();
 
 // Ends the process at once with the status: no clean-up, no buffer written,
 // no allocation. For the end of a run that has no memory left.

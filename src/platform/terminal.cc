@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -168,7 +169,28 @@ bool TerminalTakesNoSequences() {
   return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-std::string PlainTerminalBytes(const GlyphTable& glyphs, std::string_view stream) {
+TerminalWriter::TerminalWriter() : state_(std::make_unique<State>()) {}
+TerminalWriter::~TerminalWriter() = default;
+TerminalWriter::TerminalWriter(TerminalWriter&& other) noexcept = default;
+TerminalWriter& TerminalWriter::operator=(TerminalWriter&& other) noexcept = default;
+
+TerminalWriter MakeTerminalWriter(const TerminalStart& start) {
+  TerminalWriter writer;
+  TerminalWriter::State& state = writer.state();
+  state.glyphs = MakeGlyphTable(LocaleCodeset());
+  state.columns = start.columns;
+  state.rows = start.rows;
+  if (start.cursor_reported) {
+    state.cursor_row = start.cursor_row;
+    state.cursor_column = start.cursor_column;
+  }
+  return writer;
+}
+
+void DropTerminalBytes(TerminalWriter& writer) { writer.state().pending.clear(); }
+
+std::string PlainTerminalBytes(const TerminalWriter& writer, std::string_view stream) {
+  const GlyphTable& glyphs = writer.state().glyphs;
   std::string out;
   out.reserve(stream.size());
   for (const char c : stream) {

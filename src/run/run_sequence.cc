@@ -151,7 +151,7 @@ Text ResolveHomePath(const Text& command_line_text, const char* const* environme
 }
 
 int RunSequence(int argc, const char* const* argv, const char* const* environment) {
-  platform::BeginSignalGuard();
+  platform::BeginRunProtection();
   HoldMemoryInReserve();
   RunState state;
   try {
@@ -192,7 +192,7 @@ int RunSequence(int argc, const char* const* argv, const char* const* environmen
   // nothing more printed, exit status 0.
   CloseAllFiles();
   EndConsole();
-  platform::EndSignalGuard();
+  platform::EndRunProtection();
   return 0;
 }
 

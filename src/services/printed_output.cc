@@ -57,7 +57,7 @@ void NoteOutputResult(const std::string& reason) {
 // refused a write before.
 void WriteTerminalBytes() {
   if (output_refused) {
-    writer.pending.clear();
+    platform::DropTerminalBytes(writer);
     return;
   }
   NoteOutputResult(platform::FlushTerminal(writer));
@@ -94,7 +94,7 @@ void Flush() {
   if (console.redirected) {
     if (!output_refused) {
       NoteOutputResult(platform::WriteStandardOutput(
-          console.plain_terminal ? platform::PlainTerminalBytes(writer.glyphs, console.stream)
+          console.plain_terminal ? platform::PlainTerminalBytes(writer, console.stream)
                                  : console.stream));
     }
     console.stream.clear();
@@ -119,20 +119,12 @@ void StartConsole() {
   if (platform::TerminalTakesNoSequences()) {
     // Plain lines, as redirected output has them, in the terminal's width
     // and character set: no sequence, no cursor report, nothing to restore.
-    writer = platform::TerminalWriter{};
-    writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
+    writer = platform::MakeTerminalWriter(platform::TerminalStart{});
     BeginConsole(console, platform::TerminalColumns(), 25, 1, 1, ConsoleOutput::kPlainTerminal);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
-  writer = platform::TerminalWriter{};
-  writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
-  writer.columns = start.columns;
-  writer.rows = start.rows;
-  if (start.cursor_reported) {
-    writer.cursor_row = start.cursor_row;
-    writer.cursor_column = start.cursor_column;
-  }
+  writer = platform::MakeTerminalWriter(start);
   BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
                ConsoleOutput::kDisplay);
 }

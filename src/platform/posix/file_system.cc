@@ -36,6 +36,7 @@
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 

@@ -24,6 +24,8 @@
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 
@@ -228,8 +230,8 @@ GlyphTable MakeGlyphTable(std::string_view codeset) {
 }
 
 std::string FlushTerminal(TerminalWriter& writer) {
-  std::string reason = WriteStandardOutput(writer.pending);
-  writer.pending.clear();
+  std::string reason = WriteStandardOutput(writer.state().pending);
+  writer.state().pending.clear();
   return reason;
 }
 

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "platform/dos_names.h"
+#include "platform/dos_names_internal.h"
 #include "platform/windows/file_errors.h"
 #include "platform/windows/run_end.h"
 #include "platform/windows/text_conversion.h"

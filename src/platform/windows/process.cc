@@ -2,6 +2,7 @@
 // UTF-16 forms, the console's break keys and its end events, and the end of
 // the process.
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 #include <windows.h>
 
@@ -90,14 +91,14 @@ void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
   cleanups[static_cast<int>(slot)] = cleanup;
 }
 
-void BeginSignalGuard() {
+void BeginRunProtection() {
   if (guard_active) return;
   // Ctrl+C and Ctrl+Break are ignored from the start to the end of the run.
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   guard_active = true;
 }
 
-void EndSignalGuard() {
+void EndRunProtection() {
   if (!guard_active) return;
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   guard_active = false;

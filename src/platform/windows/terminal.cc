@@ -12,6 +12,7 @@
 // the end. A run cut short by a closed console window puts the console's
 // own attribute back, as the signal clean-up does on POSIX.
 #include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_internal.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
@@ -129,7 +131,7 @@ GlyphTable MakeGlyphTable(std::string_view codeset) {
 
 void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
                 std::string_view cp437) {
-  const int count = std::min(static_cast<int>(cp437.size()), writer.columns - column + 1);
+  const int count = std::min(static_cast<int>(cp437.size()), writer.state().columns - column + 1);
   if (count <= 0) return;
   std::vector<CHAR_INFO> cells;
   cells.reserve(static_cast<std::size_t>(count));
@@ -145,13 +147,13 @@ void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attri
 }
 
 void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
-  const int bottom = writer.rows - 1;
+  const int bottom = writer.state().rows - 1;
   if (bottom < 2) {  // a viewport of one row: scrolling blanks it
-    FillRow(1, writer.columns, attribute);
+    FillRow(1, writer.state().columns, attribute);
     return;
   }
   const COORD top_left = CellOf(1, 1);
-  const COORD bottom_right = CellOf(bottom, writer.columns);
+  const COORD bottom_right = CellOf(bottom, writer.state().columns);
   // Rows 2..bottom move up one; the row they leave at the bottom is filled;
   // nothing outside rows 1..bottom is touched.
   const SMALL_RECT moved{top_left.X, static_cast<SHORT>(top_left.Y + 1), bottom_right.X,
@@ -164,8 +166,8 @@ void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
 // The writer's steps take it as every platform's do (POSIX collects into it).
 // cppcheck-suppress constParameter
 void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
-  for (int row = 1; row <= std::min(last_row, writer.rows); ++row) {
-    FillRow(row, writer.columns, attribute);
+  for (int row = 1; row <= std::min(last_row, writer.state().rows); ++row) {
+    FillRow(row, writer.state().columns, attribute);
   }
 }
 
@@ -176,8 +178,8 @@ void RingBell(TerminalWriter&) {
 
 void PlaceCursor(TerminalWriter& writer, int row, int column) {
   SetConsoleCursorPosition(start_state.output, CellOf(row, column));
-  writer.cursor_row = row;
-  writer.cursor_column = column;
+  writer.state().cursor_row = row;
+  writer.state().cursor_column = column;
 }
 
 void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
@@ -188,7 +190,7 @@ void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char 
 
 std::string FlushTerminal(TerminalWriter& writer) {
   // Every step went to the console as it was made.
-  writer.pending.clear();
+  writer.state().pending.clear();
   return std::string();
 }
 

@@ -424,7 +424,7 @@ TEST_F(InPlace, AFileReplacedByAnotherRunIsOpenedAgain) {
 int SignalThatEnded(const std::function<void()>& body) {
   const pid_t child = fork();
   if (child == 0) {
-    BeginSignalGuard();
+    BeginRunProtection();
     body();
     _exit(0);
   }

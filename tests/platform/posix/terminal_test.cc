@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/terminal_internal.h"
 #include "services/console.h"
 #include "support/test_support.h"
 
@@ -163,13 +164,13 @@ TEST(Colours, AttributeSequences) {
 
 TerminalWriter Utf8Writer() {
   TerminalWriter writer;
-  writer.glyphs = MakeGlyphTable("UTF-8");
+  writer.state().glyphs = MakeGlyphTable("UTF-8");
   return writer;
 }
 
 TEST(Writer, StepsAndTheirBytes) {
   TerminalWriter writer = Utf8Writer();
-  EXPECT_EQ(writer.attribute, kAttributeNotSelected);
+  EXPECT_EQ(writer.state().attribute, kAttributeNotSelected);
   struct Step {
     const char* what;
     void (*act)(TerminalWriter&);
@@ -205,9 +206,9 @@ TEST(Writer, StepsAndTheirBytes) {
        "D"},
   };
   for (const Step& step : steps) {
-    writer.pending.clear();
+    writer.state().pending.clear();
     step.act(writer);
-    EXPECT_EQ(writer.pending, step.bytes) << step.what;
+    EXPECT_EQ(writer.state().pending, step.bytes) << step.what;
   }
 }
 
@@ -229,7 +230,7 @@ TEST(Writer, TheFirstStepSelectsItsAttribute) {
        std::string(kGrey) + "\x1b[1;24r\x1b[24;1H\x1b" + "D"},
       {"the viewport of one row scrolled",
        [](TerminalWriter& w) {
-         w.rows = 2;
+         w.state().rows = 2;
          ScrollViewport(w, 0x07);
        },
        std::string(kGrey) + "\x1b[1;1H\x1b[2K"},
@@ -242,40 +243,42 @@ TEST(Writer, TheFirstStepSelectsItsAttribute) {
   for (const First& first : firsts) {
     TerminalWriter writer = Utf8Writer();
     first.act(writer);
-    EXPECT_EQ(writer.pending, first.bytes) << first.what;
-    EXPECT_EQ(writer.attribute, 0x07) << first.what;
+    EXPECT_EQ(writer.state().pending, first.bytes) << first.what;
+    EXPECT_EQ(writer.state().attribute, 0x07) << first.what;
   }
   // Once selected, 07h is not selected again; another attribute is, and the
   // end of the run leaves the console's attribute selected.
   TerminalWriter writer = Utf8Writer();
   DrawGlyphs(writer, 1, 1, 0x07, "A");
-  writer.pending.clear();
+  writer.state().pending.clear();
   DrawGlyphs(writer, 1, 2, 0x07, "B");
-  EXPECT_EQ(writer.pending, "B");
+  EXPECT_EQ(writer.state().pending, "B");
   DrawGlyphs(writer, 1, 3, 0x8B, "C");
   RestoreTerminal(writer, 2, 1, 0x07);
-  EXPECT_EQ(writer.pending, "B\x1b[0;96;40;5mC" + std::string(kGrey) + "\x1b[r\x1b[2;1H\x1b[?25h");
+  EXPECT_EQ(writer.state().pending,
+            "B\x1b[0;96;40;5mC" + std::string(kGrey) + "\x1b[r\x1b[2;1H\x1b[?25h");
 }
 
 TEST(Writer, NoByteOfATextReachesTheTerminalRaw) {
   TerminalWriter writer = Utf8Writer();
-  writer.columns = 256;
-  writer.cursor_row = 1;
-  writer.cursor_column = 1;
+  writer.state().columns = 256;
+  writer.state().cursor_row = 1;
+  writer.state().cursor_column = 1;
   // A caller's name that tries to clear the screen and change colours.
   DrawGlyphs(writer, 1, 1, 0x07, "\x1b[2J\x1b[31mX\r\n\a");
   // The writer's own sequence selects light grey on black first.
-  EXPECT_EQ(writer.pending, "\x1b[0;37;40m" + Utf8Of("\u2190[2J\u2190[31mX\u266A\u25D9\u2022"));
+  EXPECT_EQ(writer.state().pending,
+            "\x1b[0;37;40m" + Utf8Of("\u2190[2J\u2190[31mX\u266A\u25D9\u2022"));
 
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1"}) {
-    writer.glyphs = MakeGlyphTable(codeset);
-    writer.pending.clear();
-    writer.cursor_row = 1;
-    writer.cursor_column = 1;
+    writer.state().glyphs = MakeGlyphTable(codeset);
+    writer.state().pending.clear();
+    writer.state().cursor_row = 1;
+    writer.state().cursor_column = 1;
     DrawGlyphs(writer, 1, 1, 0x07, every_byte);
-    for (const char c : writer.pending) {
+    for (const char c : writer.state().pending) {
       const auto byte = static_cast<unsigned char>(c);
       ASSERT_TRUE(byte >= 0x20 && byte != 0x7F) << codeset << " " << int{byte};
     }

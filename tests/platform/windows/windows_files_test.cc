@@ -15,6 +15,7 @@
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
+#include "platform/dos_names_internal.h"
 #include "platform/file_system.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"

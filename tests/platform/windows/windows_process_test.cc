@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 namespace {
