@@ -13,6 +13,7 @@
 
 #include "support/report_screens.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn {
 namespace {
@@ -96,17 +97,110 @@ TEST(WindowsWholeRun, GtpathByItsExactNameWhenTheCommandLineIsEmpty) {
   EXPECT_EQ(none.exit_status, 0);
 }
 
-TEST(WindowsWholeRun, CommandLineArgumentsJoinedWithOneBlank) {
+// Each "<D>" of `text` replaced by `directory`.
+std::string WithDirectory(std::string text, const std::string& directory) {
+  for (std::size_t at = text.find("<D>"); at != std::string::npos; at = text.find("<D>", at)) {
+    text.replace(at, 3, directory);
+    at += directory.size();
+  }
+  return text;
+}
+
+// The home path is the text after the program's name on the command line,
+// as it was typed: the blanks, tabs and quotes that the C runtime's split
+// of the arguments takes away or changes stay in it.
+TEST(WindowsWholeRun, TheCommandLineAsTyped) {
+  // "<P>" is the built program's path, quoted; a command line that does not
+  // start with it starts a copy of the program in "<D>\my progs". "<D>" is
+  // the scratch directory, upper-cased in the home path.
+  struct Case {
+    const char* command_line;
+    const char* home;
+    const char* board;  // the host directory that the home path names, or null for none
+  };
+  const Case cases[] = {
+      {"<P> <D>\\my  board", "<D>\\MY  BOARD", "my  board"},   // two blanks, not one
+      {"<P>   <D>\\my board\r", "<D>\\MY BOARD", "my board"},  // leading blanks go; it ends at CR
+      {"<P><D>\\my board", "<D>\\MY BOARD", "my board"},  // a quoted name needs no blank after it
+      {"\"<D>\\my progs\\kelvrn.exe\" <D>\\my board", "<D>\\MY BOARD", "my board"},
+      {"<P> <D>\\my board ", "<D>\\MY BOARD ", nullptr},          // a trailing blank stays
+      {"kelvrn.exe <D>\\my board ", "<D>\\MY BOARD ", nullptr},   // after an unquoted name too
+      {"<P>\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},         // a tab is not skipped,
+      {"kelvrn.exe\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},  // nor taken for a separator
+      {"<P> \"<D>\\my board\"", "\"<D>\\MY BOARD\"", nullptr},    // quotes stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    TempDir dir;
+    // "my  board" (two blanks) and "my board" are both host directories.
+    for (const char* board : {"my  board", "my board"}) {
+      std::filesystem::create_directory(dir.File(board));
+      CopyExample(dir.File(board));
+    }
+    // A copy of the program in a directory whose name holds a blank.
+    std::filesystem::create_directory(dir.File("my progs"));
+    const std::string copy = dir.File("my progs\\kelvrn.exe");
+    std::filesystem::copy_file(testing::ProgramPath(), copy);
+    const bool copied = std::string(c.command_line).rfind("<P>", 0) != 0;
+
+    std::string line = WithDirectory(c.command_line, dir.path());
+    if (!copied) line.replace(0, 3, "\"" + std::string(testing::ProgramPath()) + "\"");
+    const std::string home = WithDirectory(c.home, Upper(dir.path()));
+    const ProgramRun run =
+        testing::RunCommandLine(line, ProgramOptions{}, copied ? copy : testing::ProgramPath());
+    EXPECT_EQ(run.exit_status, 0);
+    if (c.board != nullptr) {
+      EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
+      EXPECT_EQ(ReadBytes(dir.File(c.board + std::string("\\kelvrn.dat"))), ExampleHandOff(home));
+    } else {
+      EXPECT_EQ(run.output,
+                Head(home) + FailureScreenBytes("   Error opening " + home + "\\GTUSER.BBS\r\n"));
+    }
+  }
+}
+
+// A command line of blanks only is empty: the home path is GTPATH's.
+TEST(WindowsWholeRun, ACommandLineOfBlanksOnlyTakesGtpath) {
   TempDir dir;
-  std::filesystem::create_directory(dir.File("my board"));
-  CopyExample(dir.File("my board"));
-  // Split by the C runtime's rules (the quotes go), joined with one blank,
-  // leading blanks dropped, a to z upper-cased.
-  const ProgramRun run = RunKelvrn({"  " + dir.path() + "\\my", "board"});
-  const std::string home = Upper(dir.path()) + "\\MY BOARD";
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  const ProgramRun quoted = RunKelvrn({dir.path() + "\\my board"});
-  EXPECT_EQ(quoted.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
+  CopyExample(dir.path());
+  ProgramOptions options;
+  options.environment = {"GTPATH=" + dir.path()};
+  const ProgramRun run =
+      testing::RunCommandLine("\"" + std::string(testing::ProgramPath()) + "\"   ", options);
+  EXPECT_EQ(run.output, FullReport(dir.path(), "MARY JONES", "", " 11 ", "ANNA BERG"));
+}
+
+// "--help" and "--version" answer when the word is the whole command line,
+// with nothing but blanks before it; quoted, or with a blank or a tab next
+// to it, the word is a home path.
+TEST(WindowsWholeRun, OptionWordsOnTheCommandLineAsTyped) {
+  struct Case {
+    const char* after_name;
+    const char* answer;  // the start of the output, or null for a home path
+    const char* home;
+  };
+  const Case cases[] = {
+      {" --help", "Usage: kelvrn", nullptr},
+      {"   --version", "kelvrn " KELVRN_VERSION "\n", nullptr},
+      {" --help ", nullptr, "--HELP "},
+      {" \"--help\"", nullptr, "\"--HELP\""},
+      {"\t--version", nullptr, "\t--VERSION"},
+  };
+  TempDir cwd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after_name);
+    ProgramOptions options;
+    options.working_directory = cwd.path();
+    const ProgramRun run = testing::RunCommandLine(
+        "\"" + std::string(testing::ProgramPath()) + "\"" + c.after_name, options);
+    EXPECT_EQ(run.exit_status, 0);
+    if (c.answer != nullptr) {
+      EXPECT_EQ(run.output.rfind(c.answer, 0), 0u) << run.output;
+    } else {
+      EXPECT_EQ(run.output, Head(c.home) + FailureScreenBytes(std::string("   Error opening ") +
+                                                              c.home + "\\GTUSER.BBS\r\n"));
+    }
+  }
 }
 
 TEST(WindowsWholeRun, NamesOutsideAsciiAreCodePage437) {
