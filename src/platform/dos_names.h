@@ -63,10 +63,7 @@ using DriveDirectories = std::array<std::string, 26>;
 // The drive directories of the environment: KELVRN_DRIVE_A to KELVRN_DRIVE_Z,
 // the letter upper case in the name (KELVRN_DRIVE_C=/srv/bbs/drive_c). A
 // variable with an empty value maps nothing. A directory is a name of this
-// file system: absolute when it begins with "/" or, where drive letters
-// have roots of their own (Windows), with a drive and a separator
-// ("D:\bbs\lan", its "." and ".." resolved there); any other is taken from
-// the current directory.
+// file system, made absolute as MappedDirectoryStart says.
 DriveDirectories DriveDirectoriesOf(const char* const* environment);
 
 // The parts of a name, from where it starts down.
@@ -89,6 +86,29 @@ struct DosName {
 // with no letter, the root of the current directory's drive. Each platform
 // has its own.
 NameParts DriveRoot(char drive, std::string_view current_directory);
+
+// Where the names on a drive mapped to `directory` start, in this file
+// system's form (DosName::start): the directory made absolute as this
+// system makes a name of its own absolute. `current_directory` is as for
+// DriveRoot. Each platform has its own.
+//
+// POSIX: a directory that begins with "/" as it is written, any other after
+// the current directory.
+//
+// Windows: as Windows resolves a name (GetFullPathNameW): one with a drive
+// and a separator ("D:\bbs\lan") on that drive; one that begins with a
+// separator ("\bbs\lan", "/bbs/lan") on the current directory's drive; any
+// other after the current directory (a drive-relative "D:lan" after it when
+// it is on D:, else as Windows has it). A backslash and a slash separate,
+// "." and ".." are resolved (".." stays at the root), and dots and blanks
+// at the end are dropped, before the long form takes the name as it is. A
+// directory that begins with two separators (a share, a device, a name in
+// the long form) is none: it raises Failure(path not found).
+std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory);
+
+// True when MappedDirectoryStart needs the current directory for
+// `directory`: it is not absolute.
+bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory);
 
 // True when parsing the name needs the current directory: a relative name
 // on a drive that is not mapped, or a mapped drive whose directory is not

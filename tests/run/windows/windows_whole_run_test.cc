@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -293,6 +294,55 @@ TEST(WindowsWholeRun, NoHandOffFileYetAndTheLanPathRule) {
   EXPECT_EQ(lan_run.output, FullReport(home, "MARY JONES", lan_path, " 1 ", "MARY JONES"));
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")),
             "MARY JONES\r\n 2 \r\n" + lan_path + "\r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+}
+
+// The directory with every backslash a slash.
+std::string Slashed(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The LAN drive F: mapped to a directory named as other Windows programs
+// name one: with or without its drive, with either separator, with "..",
+// from the current directory, with the blank that a batch file's "set" line
+// may leave at its end.
+TEST(WindowsWholeRun, TheLanDriveMappedToADirectoryAsWindowsNamesIt) {
+  struct Case {
+    const char* what;
+    std::string (*directory)(const std::string& dir);  // of the scratch directory "C:\...\x"
+  };
+  const Case cases[] = {
+      {"\\dir", [](const std::string& dir) { return dir.substr(2) + "\\lan"; }},
+      {"/dir", [](const std::string& dir) { return Slashed(dir.substr(2)) + "/lan"; }},
+      {"\\dir\\..\\dir2",
+       [](const std::string& dir) { return dir.substr(2) + "\\board\\..\\lan"; }},
+      {"C:\\dir", [](const std::string& dir) { return dir + "\\lan"; }},
+      {"C:/dir", [](const std::string& dir) { return Slashed(dir) + "/lan"; }},
+      {"C:\\dir\\..\\dir2", [](const std::string& dir) { return dir + "\\board\\..\\lan"; }},
+      {"dir\\..\\dir2", [](const std::string&) { return std::string("board\\..\\lan"); }},
+      {"dir", [](const std::string&) { return std::string("lan"); }},
+      {"\\dir and a blank", [](const std::string& dir) { return dir.substr(2) + "\\lan "; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(dir.path().substr(1, 2), ":\\");
+    const std::string board = dir.File("board");
+    std::filesystem::create_directory(board);
+    CopyExample(board);
+    WriteBytes(board + "\\gt.cnf", "LR F:\\DATA\r\nWF 3\r\n");
+    std::filesystem::create_directories(dir.File("lan\\data"));
+    WriteBytes(dir.File("lan\\data\\_user.ctl"), UserRecord("X") + UserRecord("MARY JONES"));
+    ProgramOptions options;
+    options.arguments = {board};
+    options.environment = {"KELVRN_DRIVE_F=" + c.directory(dir.path())};
+    options.working_directory = dir.path();
+    const ProgramRun run = RunProgram(options);
+    const std::string home = Upper(board);
+    EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "F:\\DATA", " 1 ", "ANNA BERG"));
+    EXPECT_EQ(ReadBytes(board + "\\kelvrn.dat"),
+              "MARY JONES\r\n 2 \r\nF:\\DATA\r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+  }
 }
 
 TEST(WindowsWholeRun, HostFilesNamedInUpperCaseKeepTheirNames) {
