@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -369,6 +370,29 @@ TEST(WindowsReplacement, HeldOpenByAReaderTheOldFileIsRewrittenInPlace) {
   CloseHandle(reader);
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), "new\r\n");  // cut to the new length
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+// A directory that takes no new entry, where the old file may still be
+// written: the old file is rewritten in place at the commit (until then it
+// stays as it was), and cut to the new length. Without an old file there is
+// nothing to rewrite, and the new file is refused.
+TEST(WindowsReplacement, InADirectoryThatTakesNoNewEntryTheOldFileIsRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir.File("KELVRN.DAT"), "a longer old content\r\n");
+  const testing::DirectoryWithoutNewEntries fixed(dir.path());
+  if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
+  {
+    Replacement replacement = BeginReplacement(SystemForm(dir.path()) + "/kelvrn.dat");
+    EXPECT_EQ(replacement.way, ReplacementWay::kInPlace);
+    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>("new\r\n"), 5);
+    EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "a longer old content\r\n");
+    CommitReplacement(replacement);
+  }
+  EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "new\r\n");
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
+  EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.path()) + "/other.dat"); }),
+            FailureKind::kPathFileAccessError);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
 }
 
 TEST(WindowsReplacement, RefusedAtTheStartTheOldFileStays) {

@@ -384,6 +384,36 @@ TEST(WindowsWholeRun, AHandOffFileHeldOpenByAReaderIsRewrittenInPlace) {
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
 }
 
+// A home path that takes no new entry, where the old hand-off file may still
+// be written: it is rewritten in place with the new lines. With no old file
+// there is nothing to rewrite: the failure screen names it.
+TEST(WindowsWholeRun, InAHomePathThatTakesNoNewEntryTheHandOffFileIsRewrittenInPlace) {
+  TempDir dir;
+  CopyExample(dir.path());
+  TempDir empty_dir;
+  CopyExample(empty_dir.path());
+  std::filesystem::remove(empty_dir.File("kelvrn.dat"));
+  const testing::DirectoryWithoutNewEntries fixed(dir.path());
+  const testing::DirectoryWithoutNewEntries fixed_empty(empty_dir.path());
+  if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
+  ASSERT_EQ(fixed_empty.reason(), "");
+
+  const ProgramRun run = RunKelvrn({dir.path()});
+  const std::string home = Upper(dir.path());
+  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), ExampleHandOff(home));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+
+  const ProgramRun none = RunKelvrn({empty_dir.path()});
+  const std::string empty_home = Upper(empty_dir.path());
+  EXPECT_EQ(none.output,
+            UpToTheOutputLine(empty_home, "Mr. Nobody...") +
+                FailureScreenBytes("   Error opening " + empty_home + "\\KELVRN.DAT\r\n"));
+  EXPECT_EQ(DirectoryEntries(empty_dir.path()),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs"}));
+}
+
 // Refusals at the open for writing: a read-only file (refused as DOS
 // refuses it, also where the system would let a move replace it), and a
 // program that holds the file with deny-write terms. The old file stays as
