@@ -60,12 +60,12 @@ TEST(OptionWordsTest, OtherCommandLinesAreTheHomePath) {
       {{"-v"}, "-V"},
       {{"--HELP"}, "--HELP"},
       {{"--Version"}, "--VERSION"},
-      {{" --help"}, "--HELP"},
       {{"--help "}, "--HELP "},
       {{"--version", ""}, "--VERSION "},
   };
   TempDir cwd;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.home_path);
     ProgramOptions options;
     options.arguments = c.arguments;
     options.working_directory = cwd.path();
@@ -77,6 +77,21 @@ TEST(OptionWordsTest, OtherCommandLinesAreTheHomePath) {
     EXPECT_EQ(run.output.find("Usage: kelvrn"), std::string::npos) << c.home_path;
     EXPECT_EQ(run.exit_status, 0) << c.home_path;
   }
+}
+
+// An argument that begins with a blank is not the word, although the blank
+// is then dropped from the home path. (A platform that hands the program
+// the command line as typed, Windows, cannot tell it from a word after two
+// blanks, which is the word: the Windows whole runs try that.)
+TEST(OptionWordsTest, AWordWithABlankBeforeItInItsArgumentIsTheHomePath) {
+  TempDir cwd;
+  ProgramOptions options;
+  options.arguments = {" --help"};
+  options.working_directory = cwd.path();
+  const ProgramRun run = RunProgram(options);
+  EXPECT_NE(run.output.find(std::string(kHomePathLabel) + "--HELP\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Usage: kelvrn"), std::string::npos);
 }
 
 }  // namespace

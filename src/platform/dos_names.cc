@@ -83,27 +83,6 @@ void AppendResolved(NameParts& resolved, std::size_t kept, NameParts parts) {
   }
 }
 
-// True when a drive's directory names its own drive ("D:\bbs\lan") on a
-// platform whose drive letters have roots of their own (Windows): it is
-// absolute there. Elsewhere such a directory is a relative name like any
-// other.
-bool NamesItsOwnDrive(const std::string& directory) {
-  return HasDrive(directory) && directory.size() > 2 && IsSeparator(directory[2]) &&
-         !DriveRoot(UpperAscii(directory[0]), "").empty();
-}
-
-// Where the names on a mapped drive start: the drive's directory in this
-// file system's form, taken from the current directory unless absolute.
-std::string MappedStart(const std::string& directory, std::string_view current_directory) {
-  if (directory[0] == '/') return directory;
-  if (!NamesItsOwnDrive(directory)) return JoinEntry(std::string(current_directory), directory);
-  DosName start;
-  start.parts = DriveRoot(UpperAscii(directory[0]), current_directory);
-  const std::size_t kept = start.parts.size();
-  AppendResolved(start.parts, kept, SplitParts(std::string_view(directory).substr(2), true));
-  return start.Path();
-}
-
 }  // namespace
 
 bool IsDosDeviceName(std::string_view name) {
@@ -129,7 +108,7 @@ DriveDirectories DriveDirectoriesOf(const char* const* environment) {
 
 bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives) {
   const std::string* mapped = MappedDirectory(name, drives);
-  if (mapped != nullptr) return (*mapped)[0] != '/' && !NamesItsOwnDrive(*mapped);
+  if (mapped != nullptr) return MappedDirectoryNeedsCurrentDirectory(*mapped);
   return IsRelativeDosName(name);
 }
 
@@ -146,7 +125,7 @@ DosName ParseDosName(std::string_view name, std::string_view current_directory,
   if (mapped != nullptr) {
     // The drive's directory is its root: a name on the drive starts there,
     // whether or not it begins with a separator.
-    parsed.start = MappedStart(*mapped, current_directory);
+    parsed.start = MappedDirectoryStart(*mapped, current_directory);
   } else {
     root = DriveRoot(HasDrive(name) ? UpperAscii(name[0]) : '\0', current_directory);
     whole = root;

@@ -59,10 +59,7 @@ using DriveDirectories = std::array<std::string, 26>;
 // The drive directories of the environment: KELVRN_DRIVE_A to KELVRN_DRIVE_Z,
 // the letter upper case in the name (KELVRN_DRIVE_C=/srv/bbs/drive_c). A
 // variable with an empty value maps nothing. A directory is a name of this
-// file system: absolute when it begins with "/" or, where drive letters
-// have roots of their own (Windows), with a drive and a separator
-// ("D:\bbs\lan", its "." and ".." resolved there); any other is taken from
-// the current directory.
+// file system, made absolute as MappedDirectoryStart says.
 DriveDirectories DriveDirectoriesOf(const char* const* environment);
 
 // The parts of a name, from where it starts down.

@@ -4,6 +4,7 @@
 #ifndef KELVRN_PLATFORM_DOS_NAMES_INTERNAL_H_
 #define KELVRN_PLATFORM_DOS_NAMES_INTERNAL_H_
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos_names.h"
@@ -22,6 +23,29 @@ bool IsRelativeDosName(std::string_view name);
 // with no letter, the root of the current directory's drive. Each platform
 // has its own.
 NameParts DriveRoot(char drive, std::string_view current_directory);
+
+// Where the names on a drive mapped to `directory` start, in this file
+// system's form (DosName::start): the directory made absolute as this
+// system makes a name of its own absolute. `current_directory` is as for
+// DriveRoot. Each platform has its own.
+//
+// POSIX: a directory that begins with "/" as it is written, any other after
+// the current directory.
+//
+// Windows: as Windows resolves a name (GetFullPathNameW): one with a drive
+// and a separator ("D:\bbs\lan") on that drive; one that begins with a
+// separator ("\bbs\lan", "/bbs/lan") on the current directory's drive; any
+// other after the current directory (a drive-relative "D:lan" after it when
+// it is on D:, else as Windows has it). A backslash and a slash separate,
+// "." and ".." are resolved (".." stays at the root), and dots and blanks
+// at the end are dropped, before the long form takes the name as it is. A
+// directory that begins with two separators (a share, a device, a name in
+// the long form) is none: it raises Failure(path not found).
+std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory);
+
+// True when MappedDirectoryStart needs the current directory for
+// `directory`: it is not absolute.
+bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory);
 
 // True when a and b are equal but for the case of ASCII letters.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -150,14 +150,14 @@ Text ResolveHomePath(const Text& command_line_text, const char* const* environme
   return platform::EnvironmentValue(environment, kHomePathVariable);
 }
 
-int RunSequence(int argc, const char* const* argv, const char* const* environment) {
+int RunSequence(std::string_view command_line, const char* const* environment) {
   platform::BeginRunProtection();
   HoldMemoryInReserve();
   RunState state;
   try {
     StartConsole();
     MapDrives(environment);
-    const Text command_line_text = platform::CommandLineText(argc, argv);
+    const Text command_line_text = platform::CommandLineText(command_line);
 
     // The failure report is installed first: from here on every failure
     // ends the part under way and comes to ReportFailure, which either

@@ -24,6 +24,7 @@
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
+#include "platform/process.h"
 #include "run/run_sequence.h"
 
 namespace kelvrn::testing {
@@ -306,7 +307,8 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
     dup2(err, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     if (prepare) prepare();
-    _exit(RunSequence(static_cast<int>(argv.size()) - 1, argv.data(), envp.data()));
+    _exit(RunSequence(platform::JoinedArguments(static_cast<int>(argv.size()) - 1, argv.data()),
+                      envp.data()));
   }
   ProgramRun run;
   Wait(child, run);

@@ -7,6 +7,7 @@ ProgramArguments::ProgramArguments(int argc, const char* const* argv,
                                    const char* const* environment) {
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);
+  command_line_ = JoinedArguments(argc, argv);
   if (environment != nullptr) {
     for (const char* const* entry = environment; *entry != nullptr; ++entry) {
       environment_.push_back(*entry);

@@ -57,6 +57,22 @@ std::wstring NativePath(const std::string& path) {
   return WideFromCp437(native);
 }
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool NamesADrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// A path of this system in the plain form of Windows: "/C:/GT" is "C:\GT",
+// "/\\server\share/GT" "\\server\share\GT".
+std::string PlainFormOf(std::string_view path) {
+  if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+  std::string plain(path);
+  std::replace(plain.begin(), plain.end(), '/', '\\');
+  return plain;
+}
+
 // The directory part and the last part of a Windows path.
 std::wstring DirectoryOf(const std::wstring& path) {
   const std::size_t slash = path.rfind(L'\\');
@@ -280,6 +296,45 @@ NameParts DriveRoot(char drive, std::string_view current_directory) {
   if (start == std::string::npos) return NameParts();
   const std::size_t end = current.find('/', start);
   return NameParts{current.substr(start, end == std::string::npos ? end : end - start)};
+}
+
+bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory) {
+  return !(NamesADrive(directory) && directory.size() > 2 && IsPathSeparator(directory[2]));
+}
+
+std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory) {
+  if (directory.size() >= 2 && IsPathSeparator(directory[0]) && IsPathSeparator(directory[1])) {
+    throw Failure(FailureKind::kPathNotFound);  // a share or a device: no directory of a drive
+  }
+  // A name that is not absolute is first made so from the current directory
+  // given, as Windows makes it from its own; Windows then resolves the rest.
+  std::string name = directory;
+  if (MappedDirectoryNeedsCurrentDirectory(directory)) {
+    const std::string current =
+        current_directory.empty() ? CurrentDirectory() : std::string(current_directory);
+    const NameParts root = DriveRoot('\0', current);
+    if (root.empty()) throw Failure(FailureKind::kPathNotFound);
+    if (IsPathSeparator(directory[0])) {
+      name = root[0] + directory;
+    } else if (!NamesADrive(directory)) {
+      name = PlainFormOf(current) + "\\" + directory;
+    } else if (SameNameIgnoringCase(root[0], directory.substr(0, 2))) {
+      name = PlainFormOf(current) + "\\" + directory.substr(2);
+    }  // else a drive-relative name on another drive: Windows' own current directory of it
+  }
+  const std::wstring wide = WideFromCp437(name);
+  // The size asked for first: the name may be longer than the old limit of
+  // 260 characters, which this call does not keep.
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) throw Failure(FailureKind::kPathNotFound);
+  full.resize(length);
+  // The drive letter as a DOS name's drive is written, upper case.
+  if (full.size() >= 2 && full[1] == L':' && full[0] >= L'a' && full[0] <= L'z') {
+    full[0] = static_cast<wchar_t>(full[0] - L'a' + L'A');
+  }
+  return SystemFormOf(full);
 }
 
 LookUp ProbeEntry(const std::string& path, FileRequest request) {

@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -150,12 +151,37 @@ TEST(WindowsNames, FoundWithoutRegardToCaseUnderTheirOwnNames) {
   EXPECT_EQ(Find("Q:\\NO\\SUCH\\DRIVE", disk).status, LookUpStatus::kMissing);
 }
 
-TEST(WindowsNames, MappedDrivesOnDirectoriesOfTheirOwnDrives) {
-  // A drive's directory given with a drive is absolute; one without is taken
-  // from the current directory.
-  const char* environment[] = {"KELVRN_DRIVE_F=D:\\bbs\\lan\\", "KELVRN_DRIVE_G=d:/bbs/./x/../lan2",
-                               "KELVRN_DRIVE_H=lan", nullptr};
+// A mapped drive's directory is resolved as Windows resolves a name: its
+// drive, else the current directory's; the current directory below that
+// unless it begins with a separator; "/" a separator; "." and ".."
+// resolved, trailing dots and blanks dropped; all of it before the long
+// form, which would take the name as it stands.
+TEST(WindowsNames, MappedDrivesOnDirectoriesAsWindowsResolvesThem) {
+  std::string long_directory = "D:";
+  for (int i = 0; i < 30; ++i) long_directory += "\\abcdefghij";
+  std::string long_start = "/D:";
+  for (int i = 0; i < 29; ++i) long_start += "/abcdefghij";
+  const std::string long_variable = "KELVRN_DRIVE_P=" + long_directory + "\\..\\lan";
+  const char* environment[] = {"KELVRN_DRIVE_F=D:\\bbs\\lan\\",
+                               "KELVRN_DRIVE_G=d:/bbs/./x/../lan2",
+                               "KELVRN_DRIVE_H=lan",
+                               "KELVRN_DRIVE_I=\\bbs\\lan",
+                               "KELVRN_DRIVE_J=/bbs/lan",
+                               "KELVRN_DRIVE_K=lan\\..\\lan2",
+                               "KELVRN_DRIVE_L=..\\..\\..\\lan",
+                               "KELVRN_DRIVE_M=D:\\bbs\\lan. ",
+                               "KELVRN_DRIVE_N=c:lan",
+                               "KELVRN_DRIVE_O=\\\\SERVER\\SHARE",
+                               long_variable.c_str(),
+                               nullptr};
   const DriveDirectories drives = DriveDirectoriesOf(environment);
+  const auto path_of = [&](const char* name, const char* current) {
+    try {
+      return ParseDosName(name, current, drives).Path();
+    } catch (const Failure& failure) {
+      return std::string(failure.what());
+    }
+  };
   struct Case {
     const char* name;
     const char* path;
@@ -167,12 +193,24 @@ TEST(WindowsNames, MappedDrivesOnDirectoriesOfTheirOwnDrives) {
       {"F:\\..\\..\\X", "/D:/bbs/lan/X", false},  // ".." stops at the drive's directory
       {"G:\\X", "/D:/bbs/lan2/X", false},         // the directory's own dots resolved
       {"H:\\X", "/C:/bbs/node1/lan/X", true},     // relative to the current directory
+      {"I:\\X", "/C:/bbs/lan/X", true},           // rooted on the current directory's drive
+      {"J:\\X", "/C:/bbs/lan/X", true},           // "/" as a separator, rooted alike
+      {"K:\\X", "/C:/bbs/node1/lan2/X", true},    // ".." resolved before the long form
+      {"L:\\X", "/C:/lan/X", true},               // and kept at the root
+      {"M:\\X", "/D:/bbs/lan/X", false},          // the dot and the blank at the end dropped
+      {"N:\\X", "/C:/bbs/node1/lan/X", true},     // on the current directory's drive: from it
+      {"O:\\X", "path not found", true},          // a share is no mapped directory
       {"E:\\X", "/E:/X", false},                  // not mapped: the real drive
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseDosName(c.name, "/C:/bbs/node1", drives).Path(), c.path) << c.name;
+    EXPECT_EQ(path_of(c.name, "/C:/bbs/node1"), c.path) << c.name;
     EXPECT_EQ(NeedsCurrentDirectory(c.name, drives), c.needs_current) << c.name;
   }
+  // Past the old limit of 260 characters.
+  EXPECT_EQ(path_of("P:\\X", "/C:/bbs/node1"), long_start + "/lan/X");
+  // A current directory on a share: its root is the share's.
+  EXPECT_EQ(path_of("H:\\X", "/\\\\srv\\bbs/node1"), "/\\\\srv\\bbs/node1/lan/X");
+  EXPECT_EQ(path_of("I:\\X", "/\\\\srv\\bbs/node1"), "/\\\\srv\\bbs/bbs/lan/X");
 
   // Found on the disk through the mapping, without regard to case.
   TempDir dir;
@@ -333,6 +371,29 @@ TEST(WindowsReplacement, HeldOpenByAReaderTheOldFileIsRewrittenInPlace) {
   CloseHandle(reader);
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), "new\r\n");  // cut to the new length
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+// A directory that takes no new entry, where the old file may still be
+// written: the old file is rewritten in place at the commit (until then it
+// stays as it was), and cut to the new length. Without an old file there is
+// nothing to rewrite, and the new file is refused.
+TEST(WindowsReplacement, InADirectoryThatTakesNoNewEntryTheOldFileIsRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir.File("KELVRN.DAT"), "a longer old content\r\n");
+  const testing::DirectoryWithoutNewEntries fixed(dir.path());
+  if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
+  {
+    Replacement replacement = BeginReplacement(SystemForm(dir.path()) + "/kelvrn.dat");
+    EXPECT_EQ(replacement.way, ReplacementWay::kInPlace);
+    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>("new\r\n"), 5);
+    EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "a longer old content\r\n");
+    CommitReplacement(replacement);
+  }
+  EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "new\r\n");
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
+  EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.path()) + "/other.dat"); }),
+            FailureKind::kPathFileAccessError);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
 }
 
 TEST(WindowsReplacement, RefusedAtTheStartTheOldFileStays) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "support/report_screens.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn {
 namespace {
@@ -96,17 +98,110 @@ TEST(WindowsWholeRun, GtpathByItsExactNameWhenTheCommandLineIsEmpty) {
   EXPECT_EQ(none.exit_status, 0);
 }
 
-TEST(WindowsWholeRun, CommandLineArgumentsJoinedWithOneBlank) {
+// Each "<D>" of `text` replaced by `directory`.
+std::string WithDirectory(std::string text, const std::string& directory) {
+  for (std::size_t at = text.find("<D>"); at != std::string::npos; at = text.find("<D>", at)) {
+    text.replace(at, 3, directory);
+    at += directory.size();
+  }
+  return text;
+}
+
+// The home path is the text after the program's name on the command line,
+// as it was typed: the blanks, tabs and quotes that the C runtime's split
+// of the arguments takes away or changes stay in it.
+TEST(WindowsWholeRun, TheCommandLineAsTyped) {
+  // "<P>" is the built program's path, quoted; a command line that does not
+  // start with it starts a copy of the program in "<D>\my progs". "<D>" is
+  // the scratch directory, upper-cased in the home path.
+  struct Case {
+    const char* command_line;
+    const char* home;
+    const char* board;  // the host directory that the home path names, or null for none
+  };
+  const Case cases[] = {
+      {"<P> <D>\\my  board", "<D>\\MY  BOARD", "my  board"},   // two blanks, not one
+      {"<P>   <D>\\my board\r", "<D>\\MY BOARD", "my board"},  // leading blanks go; it ends at CR
+      {"<P><D>\\my board", "<D>\\MY BOARD", "my board"},  // a quoted name needs no blank after it
+      {"\"<D>\\my progs\\kelvrn.exe\" <D>\\my board", "<D>\\MY BOARD", "my board"},
+      {"<P> <D>\\my board ", "<D>\\MY BOARD ", nullptr},          // a trailing blank stays
+      {"kelvrn.exe <D>\\my board ", "<D>\\MY BOARD ", nullptr},   // after an unquoted name too
+      {"<P>\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},         // a tab is not skipped,
+      {"kelvrn.exe\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},  // nor taken for a separator
+      {"<P> \"<D>\\my board\"", "\"<D>\\MY BOARD\"", nullptr},    // quotes stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    TempDir dir;
+    // "my  board" (two blanks) and "my board" are both host directories.
+    for (const char* board : {"my  board", "my board"}) {
+      std::filesystem::create_directory(dir.File(board));
+      CopyExample(dir.File(board));
+    }
+    // A copy of the program in a directory whose name holds a blank.
+    std::filesystem::create_directory(dir.File("my progs"));
+    const std::string copy = dir.File("my progs\\kelvrn.exe");
+    std::filesystem::copy_file(testing::ProgramPath(), copy);
+    const bool copied = std::string(c.command_line).rfind("<P>", 0) != 0;
+
+    std::string line = WithDirectory(c.command_line, dir.path());
+    if (!copied) line.replace(0, 3, "\"" + std::string(testing::ProgramPath()) + "\"");
+    const std::string home = WithDirectory(c.home, Upper(dir.path()));
+    const ProgramRun run =
+        testing::RunCommandLine(line, ProgramOptions{}, copied ? copy : testing::ProgramPath());
+    EXPECT_EQ(run.exit_status, 0);
+    if (c.board != nullptr) {
+      EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
+      EXPECT_EQ(ReadBytes(dir.File(c.board + std::string("\\kelvrn.dat"))), ExampleHandOff(home));
+    } else {
+      EXPECT_EQ(run.output,
+                Head(home) + FailureScreenBytes("   Error opening " + home + "\\GTUSER.BBS\r\n"));
+    }
+  }
+}
+
+// A command line of blanks only is empty: the home path is GTPATH's.
+TEST(WindowsWholeRun, ACommandLineOfBlanksOnlyTakesGtpath) {
   TempDir dir;
-  std::filesystem::create_directory(dir.File("my board"));
-  CopyExample(dir.File("my board"));
-  // Split by the C runtime's rules (the quotes go), joined with one blank,
-  // leading blanks dropped, a to z upper-cased.
-  const ProgramRun run = RunKelvrn({"  " + dir.path() + "\\my", "board"});
-  const std::string home = Upper(dir.path()) + "\\MY BOARD";
-  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
-  const ProgramRun quoted = RunKelvrn({dir.path() + "\\my board"});
-  EXPECT_EQ(quoted.output, FullReport(home, "MARY JONES", "", " 11 ", "MARY JONES"));
+  CopyExample(dir.path());
+  ProgramOptions options;
+  options.environment = {"GTPATH=" + dir.path()};
+  const ProgramRun run =
+      testing::RunCommandLine("\"" + std::string(testing::ProgramPath()) + "\"   ", options);
+  EXPECT_EQ(run.output, FullReport(dir.path(), "MARY JONES", "", " 11 ", "ANNA BERG"));
+}
+
+// "--help" and "--version" answer when the word is the whole command line,
+// with nothing but blanks before it; quoted, or with a blank or a tab next
+// to it, the word is a home path.
+TEST(WindowsWholeRun, OptionWordsOnTheCommandLineAsTyped) {
+  struct Case {
+    const char* after_name;
+    const char* answer;  // the start of the output, or null for a home path
+    const char* home;
+  };
+  const Case cases[] = {
+      {" --help", "Usage: kelvrn", nullptr},
+      {"   --version", "kelvrn " KELVRN_VERSION "\n", nullptr},
+      {" --help ", nullptr, "--HELP "},
+      {" \"--help\"", nullptr, "\"--HELP\""},
+      {"\t--version", nullptr, "\t--VERSION"},
+  };
+  TempDir cwd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after_name);
+    ProgramOptions options;
+    options.working_directory = cwd.path();
+    const ProgramRun run = testing::RunCommandLine(
+        "\"" + std::string(testing::ProgramPath()) + "\"" + c.after_name, options);
+    EXPECT_EQ(run.exit_status, 0);
+    if (c.answer != nullptr) {
+      EXPECT_EQ(run.output.rfind(c.answer, 0), 0u) << run.output;
+    } else {
+      EXPECT_EQ(run.output, Head(c.home) + FailureScreenBytes(std::string("   Error opening ") +
+                                                              c.home + "\\GTUSER.BBS\r\n"));
+    }
+  }
 }
 
 TEST(WindowsWholeRun, NamesOutsideAsciiAreCodePage437) {
@@ -201,6 +296,55 @@ TEST(WindowsWholeRun, NoHandOffFileYetAndTheLanPathRule) {
             "MARY JONES\r\n 2 \r\n" + lan_path + "\r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
 }
 
+// The directory with every backslash a slash.
+std::string Slashed(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The LAN drive F: mapped to a directory named as other Windows programs
+// name one: with or without its drive, with either separator, with "..",
+// from the current directory, with the blank that a batch file's "set" line
+// may leave at its end.
+TEST(WindowsWholeRun, TheLanDriveMappedToADirectoryAsWindowsNamesIt) {
+  struct Case {
+    const char* what;
+    std::string (*directory)(const std::string& dir);  // of the scratch directory "C:\...\x"
+  };
+  const Case cases[] = {
+      {"\\dir", [](const std::string& dir) { return dir.substr(2) + "\\lan"; }},
+      {"/dir", [](const std::string& dir) { return Slashed(dir.substr(2)) + "/lan"; }},
+      {"\\dir\\..\\dir2",
+       [](const std::string& dir) { return dir.substr(2) + "\\board\\..\\lan"; }},
+      {"C:\\dir", [](const std::string& dir) { return dir + "\\lan"; }},
+      {"C:/dir", [](const std::string& dir) { return Slashed(dir) + "/lan"; }},
+      {"C:\\dir\\..\\dir2", [](const std::string& dir) { return dir + "\\board\\..\\lan"; }},
+      {"dir\\..\\dir2", [](const std::string&) { return std::string("board\\..\\lan"); }},
+      {"dir", [](const std::string&) { return std::string("lan"); }},
+      {"\\dir and a blank", [](const std::string& dir) { return dir.substr(2) + "\\lan "; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(dir.path().substr(1, 2), ":\\");
+    const std::string board = dir.File("board");
+    std::filesystem::create_directory(board);
+    CopyExample(board);
+    WriteBytes(board + "\\gt.cnf", "LR F:\\DATA\r\nWF 3\r\n");
+    std::filesystem::create_directories(dir.File("lan\\data"));
+    WriteBytes(dir.File("lan\\data\\_user.ctl"), UserRecord("X") + UserRecord("MARY JONES"));
+    ProgramOptions options;
+    options.arguments = {board};
+    options.environment = {"KELVRN_DRIVE_F=" + c.directory(dir.path())};
+    options.working_directory = dir.path();
+    const ProgramRun run = RunProgram(options);
+    const std::string home = Upper(board);
+    EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "F:\\DATA", " 1 ", "ANNA BERG"));
+    EXPECT_EQ(ReadBytes(board + "\\kelvrn.dat"),
+              "MARY JONES\r\n 2 \r\nF:\\DATA\r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+  }
+}
+
 TEST(WindowsWholeRun, HostFilesNamedInUpperCaseKeepTheirNames) {
   TempDir dir;
   // Made under these names (a rename that changes the case only is no
@@ -238,6 +382,36 @@ TEST(WindowsWholeRun, AHandOffFileHeldOpenByAReaderIsRewrittenInPlace) {
   EXPECT_EQ(std::string(bytes, got), ExampleHandOff(home));
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+}
+
+// A home path that takes no new entry, where the old hand-off file may still
+// be written: it is rewritten in place with the new lines. With no old file
+// there is nothing to rewrite: the failure screen names it.
+TEST(WindowsWholeRun, InAHomePathThatTakesNoNewEntryTheHandOffFileIsRewrittenInPlace) {
+  TempDir dir;
+  CopyExample(dir.path());
+  TempDir empty_dir;
+  CopyExample(empty_dir.path());
+  std::filesystem::remove(empty_dir.File("kelvrn.dat"));
+  const testing::DirectoryWithoutNewEntries fixed(dir.path());
+  const testing::DirectoryWithoutNewEntries fixed_empty(empty_dir.path());
+  if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
+  ASSERT_EQ(fixed_empty.reason(), "");
+
+  const ProgramRun run = RunKelvrn({dir.path()});
+  const std::string home = Upper(dir.path());
+  EXPECT_EQ(run.output, FullReport(home, "MARY JONES", "", " 11 ", "ANNA BERG"));
+  EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), ExampleHandOff(home));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
+
+  const ProgramRun none = RunKelvrn({empty_dir.path()});
+  const std::string empty_home = Upper(empty_dir.path());
+  EXPECT_EQ(none.output,
+            UpToTheOutputLine(empty_home, "Mr. Nobody...") +
+                FailureScreenBytes("   Error opening " + empty_home + "\\KELVRN.DAT\r\n"));
+  EXPECT_EQ(DirectoryEntries(empty_dir.path()),
+            (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs"}));
 }
 
 // Refusals at the open for writing: a read-only file (refused as DOS
