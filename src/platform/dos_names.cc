@@ -115,8 +115,9 @@ bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives
 DosName ParseDosName(std::string_view name, std::string_view current_directory,
                      const DriveDirectories& drives) {
   const std::string_view rest = WithoutDrive(name);
-  const std::vector<std::string> given = SplitParts(rest, true);
+  std::vector<std::string> given = SplitParts(rest, true);
   CheckDosParts(rest, given);
+  for (std::string& part : given) part = SystemNamePart(std::move(part));
 
   DosName parsed;
   NameParts root;  // the parts at the start that ".." never leaves

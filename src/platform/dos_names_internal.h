@@ -47,6 +47,13 @@ std::string MappedDirectoryStart(const std::string& directory, std::string_view 
 // `directory`: it is not absolute.
 bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory);
 
+// A part of a DOS name as this file system takes it. POSIX: as it is, a
+// blank or a dot at its end included (a name may end in them there).
+// Windows: without the dots and blanks at its end, as Windows drops them
+// from every part of a name it resolves ("GT " and "GT." are "GT"); "." and
+// "..", and a part of dots and blanks only, stay as they are.
+std::string SystemNamePart(std::string part);
+
 // True when a and b are equal but for the case of ASCII letters.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

@@ -7,6 +7,8 @@ namespace kelvrn::platform {
 
 NameParts DriveRoot(char, std::string_view) { return NameParts(); }
 
+std::string SystemNamePart(std::string part) { return part; }
+
 std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory) {
   if (!MappedDirectoryNeedsCurrentDirectory(directory)) return directory;
   std::string start(current_directory.empty() ? CurrentDirectory() : current_directory);

@@ -302,6 +302,12 @@ bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory) {
   return !(NamesADrive(directory) && directory.size() > 2 && IsPathSeparator(directory[2]));
 }
 
+std::string SystemNamePart(std::string part) {
+  const std::size_t kept = part.find_last_not_of(". ");
+  if (kept != std::string::npos) part.erase(kept + 1);
+  return part;
+}
+
 std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory) {
   if (directory.size() >= 2 && IsPathSeparator(directory[0]) && IsPathSeparator(directory[1])) {
     throw Failure(FailureKind::kPathNotFound);  // a share or a device: no directory of a drive

@@ -124,8 +124,11 @@ TEST(WindowsWholeRun, TheCommandLineAsTyped) {
       {"<P>   <D>\\my board\r", "<D>\\MY BOARD", "my board"},  // leading blanks go; it ends at CR
       {"<P><D>\\my board", "<D>\\MY BOARD", "my board"},  // a quoted name needs no blank after it
       {"\"<D>\\my progs\\kelvrn.exe\" <D>\\my board", "<D>\\MY BOARD", "my board"},
-      {"<P> <D>\\my board ", "<D>\\MY BOARD ", nullptr},          // a trailing blank stays
-      {"kelvrn.exe <D>\\my board ", "<D>\\MY BOARD ", nullptr},   // after an unquoted name too
+      // A trailing blank stays in the home path, after a quoted name and an
+      // unquoted one; Windows drops it from the name's part, as from any
+      // name it resolves, so the board is found.
+      {"<P> <D>\\my board ", "<D>\\MY BOARD ", "my board"},
+      {"kelvrn.exe <D>\\my board  ", "<D>\\MY BOARD  ", "my board"},
       {"<P>\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},         // a tab is not skipped,
       {"kelvrn.exe\t<D>\\my board", "\t<D>\\MY BOARD", nullptr},  // nor taken for a separator
       {"<P> \"<D>\\my board\"", "\"<D>\\MY BOARD\"", nullptr},    // quotes stay
