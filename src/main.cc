@@ -4,8 +4,6 @@
 // The whole command line is the home path, with one exception for the
 // installed tool: when the only argument is exactly "--help" or "--version",
 // the usage or the version is printed and the run does not take place.
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -52,7 +50,7 @@ bool AnswerOptionWord(const kelvrn::platform::ProgramArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kelvrn::platform::ProgramArguments arguments(argc, argv, environ);
+  const kelvrn::platform::ProgramArguments arguments(argc, argv);
   if (AnswerOptionWord(arguments)) return 0;
   return kelvrn::RunSequence(arguments.command_line(), arguments.environment());
 }

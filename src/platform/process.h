@@ -13,10 +13,11 @@ namespace kelvrn::platform {
 // each list ended by a null pointer, and the command line after the
 // program's name. On Windows they are taken from the UTF-16 command line,
 // split as the C runtime splits it, and from the UTF-16 environment block;
-// elsewhere they are main's own, unchanged.
+// elsewhere they are main's own arguments and the process's environment,
+// unchanged.
 class ProgramArguments {
  public:
-  ProgramArguments(int argc, const char* const* argv, const char* const* environment);
+  ProgramArguments(int argc, const char* const* argv);
   ProgramArguments(const ProgramArguments&) = delete;
   ProgramArguments& operator=(const ProgramArguments&) = delete;
 

@@ -1,10 +1,12 @@
 // The program's arguments and environment on POSIX: main's own bytes.
+#include <unistd.h>
+
 #include "platform/process.h"
 
 namespace kelvrn::platform {
 
-ProgramArguments::ProgramArguments(int argc, const char* const* argv,
-                                   const char* const* environment) {
+ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
+  const char* const* environment = environ;
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);
   command_line_ = JoinedArguments(argc, argv);

@@ -70,7 +70,7 @@ std::wstring_view TextAfterProgramName(std::wstring_view command_line) {
                                               : command_line.substr(separator);
 }
 
-ProgramArguments::ProgramArguments(int, const char* const*, const char* const*) {
+ProgramArguments::ProgramArguments(int, const char* const*) {
   int count = 0;
   wchar_t** wide_argv = nullptr;
   wchar_t** wide_environment = nullptr;

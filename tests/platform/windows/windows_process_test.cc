@@ -17,7 +17,7 @@ TEST(WindowsProgramArguments, TheEnvironmentBlockInCodePage437) {
   // U+00E9 is 82h in code page 437, U+2591 B0h; U+0142 has no byte.
   ASSERT_TRUE(SetEnvironmentVariableW(L"KELVRN_TEST_\u00e9", L"\u2591 x\u0142"));
   ASSERT_TRUE(SetEnvironmentVariableW(L"kelvrn_test_lower", L"lower"));
-  const ProgramArguments arguments(0, nullptr, nullptr);
+  const ProgramArguments arguments(0, nullptr);
   SetEnvironmentVariableW(L"KELVRN_TEST_\u00e9", nullptr);
   SetEnvironmentVariableW(L"kelvrn_test_lower", nullptr);
   EXPECT_EQ(EnvironmentValue(arguments.environment(), "KELVRN_TEST_\x82"), "\xB0 x?");
