@@ -19,6 +19,7 @@
 
 #include "failure/failure.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
@@ -153,7 +154,7 @@ TEST_F(PosixFileSystem, DevicesAreNotFilesToRead) {
 // Replaces the file with `bytes`; the way it was replaced.
 ReplacementWay Replace(const std::string& path, const std::string& bytes) {
   Replacement replacement = BeginReplacement(path);
-  const ReplacementWay way = replacement.way;
+  const ReplacementWay way = WayOf(replacement);
   WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   CommitReplacement(replacement);
   return way;
@@ -229,7 +230,7 @@ TEST_F(PosixFileSystem, WithoutAnonymousFilesANamedTemporaryServes) {
     refused_tmpfile_error = error;
     SystemCalls().open = RefuseAnonymousFiles;
     Replacement replacement = BeginReplacement(path);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kRename);
     // While it is written, the temporary has its name beside the file.
     const std::vector<std::string> during = testing::DirectoryEntries(dir_.path());
     ASSERT_EQ(during.size(), 2u);

@@ -16,6 +16,7 @@
 #include "failure/failure.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
 
@@ -253,7 +254,7 @@ TEST(WindowsReplacement, MovedOverTheOldFileUnderItsOwnName) {
   const std::string bytes = "new\r\n";
   {
     Replacement replacement = BeginReplacement(spelled);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kRename);
     WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size());
     EXPECT_EQ(DirectoryEntries(dir.path()).size(), 2u);  // the old file and the new one
@@ -287,8 +288,9 @@ TEST(WindowsReplacement, TheNewFileGoesWithItsHandle) {
   EXPECT_EQ(during[0].rfind(".kelvrn.dat.", 0), 0u);
   // The handle closed as the end of a process closes it, without the run's
   // own clean-up.
-  CloseHandle(reinterpret_cast<HANDLE>(replacement.file.Release()));
-  replacement.temporary_path.clear();
+  ReplacementState& state = StateOf(replacement);
+  CloseHandle(reinterpret_cast<HANDLE>(state.file.Release()));
+  state.temporary_path.clear();
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{});
 }
 
