@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -316,6 +317,10 @@ std::string CurrentDirectory() {
 
 namespace {
 
+struct DirectoryCloser {
+  void operator()(DIR* listing) const { posix::SysClosedir(listing); }
+};
+
 LookUp LookUpOf(int error, FileRequest request) {
   switch (error) {
     case 0:
@@ -339,14 +344,15 @@ LookUp ProbeEntry(const std::string& path, FileRequest request) {
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
                      FileRequest request) {
   names.clear();
-  DIR* listing = posix::SysOpendir(directory.c_str());
+  // Closed however the listing ends (taking a name allocates).
+  const std::unique_ptr<DIR, DirectoryCloser> listing(posix::SysOpendir(directory.c_str()));
   if (listing == nullptr) {
     if (errno == EACCES || errno == EPERM) return LookUp{LookUpStatus::kNotListable};
     return LookUpOf(errno, request);
   }
   int error = 0;
   for (;;) {
-    const dirent* entry = posix::SysReaddir(listing);
+    const dirent* entry = posix::SysReaddir(listing.get());
     if (entry == nullptr) {
       error = errno;
       break;
@@ -354,7 +360,6 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names.emplace_back(entry->d_name);
   }
-  posix::SysClosedir(listing);
   return LookUpOf(error, request);
 }
 

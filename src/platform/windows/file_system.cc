@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -92,16 +93,22 @@ std::string SystemFormOf(std::wstring directory) {
   return path;
 }
 
+// A search of a directory's entries, owned: closed when it goes.
+struct SearchCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+using Search = std::unique_ptr<void, SearchCloser>;
+
 // The file that `target` names, once a link at its place is followed.
 std::wstring FollowLink(const std::wstring& target) {
-  const HANDLE file = CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+  const HANDLE opened =
+      CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+  const FileHandle file = Owned(opened);  // closed however the look-up ends
   std::wstring final_path(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(file, final_path.data(), 32768,
+  const DWORD length = GetFinalPathNameByHandleW(opened, final_path.data(), 32768,
                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  if (length == 0 || length >= 32768) RaiseFileError(error, FileRequest::kOpenForWriting);
+  if (length == 0 || length >= 32768) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
   final_path.resize(length);
   return final_path;
 }
@@ -111,9 +118,9 @@ std::wstring FollowLink(const std::wstring& target) {
 // appears; `path` itself when it cannot be had.
 std::string AsTheDirectorySpellsIt(const std::string& path) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW(NativePath(path).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return path;
-  FindClose(search);
+  const HANDLE first = FindFirstFileW(NativePath(path).c_str(), &found);
+  if (first == INVALID_HANDLE_VALUE) return path;
+  const Search search(first);  // one entry is all it takes
   bool exact = true;
   const std::string name = Cp437FromWide(found.cFileName, &exact);
   return exact ? JoinedPath(DirectoryOf(path), name) : path;
@@ -200,9 +207,9 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found{};
-  const HANDLE search =
+  const HANDLE first =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
+  if (first == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     switch (error) {
       case ERROR_FILE_NOT_FOUND:
@@ -217,6 +224,8 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
         return LookUp{LookUpStatus::kFailed, windows::FailureKindOf(error, request)};
     }
   }
+  // Closed however the listing ends (taking a name allocates).
+  const Search search(first);
   DWORD error = 0;
   do {
     const std::wstring_view name = found.cFileName;
@@ -225,8 +234,7 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     std::string text = Cp437FromWide(name, &exact);
     // A name with a character outside code page 437 can match no part.
     if (exact) names.push_back(std::move(text));
-  } while (FindNextFileW(search, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
-  FindClose(search);
+  } while (FindNextFileW(first, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
   return LookUp{};
 }
 
