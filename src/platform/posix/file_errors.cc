@@ -1,6 +1,11 @@
 #include "platform/posix/file_errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/system_errors.h"
 
 namespace kelvrn::platform::posix {
 
@@ -45,3 +50,15 @@ void RaiseFileError(int error, FileRequest request) {
 }
 
 }  // namespace kelvrn::platform::posix
+
+namespace kelvrn::platform {
+
+std::string_view DescribeSystemError(unsigned long error, char* buffer, std::size_t size) {
+  if (size == 0) return {};
+  const int written =
+      std::snprintf(buffer, size, "%s (errno %lu)", std::strerror(static_cast<int>(error)), error);
+  if (written < 0) return {};
+  return std::string_view(buffer, std::min(static_cast<std::size_t>(written), size - 1));
+}
+
+}  // namespace kelvrn::platform

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/system_errors.h"
+
 namespace kelvrn::platform::windows {
 
 FailureKind FailureKindOf(unsigned long error, FileRequest request) {
@@ -60,3 +65,26 @@ void RaiseFileError(unsigned long error, FileRequest request) {
 }
 
 }  // namespace kelvrn::platform::windows
+
+namespace kelvrn::platform {
+
+std::string_view DescribeSystemError(unsigned long error, char* buffer, std::size_t size) {
+  if (size == 0) return {};
+  char message[512];
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message,
+                     sizeof(message), nullptr);
+  // Without its closing full stop and line end.
+  while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n' ||
+                        message[length - 1] == '.' || message[length - 1] == ' ')) {
+    --length;
+  }
+  message[std::min<DWORD>(length, sizeof(message) - 1)] = '\0';
+  const int written = length > 0 ? std::snprintf(buffer, size, "%s (error %lu)", message, error)
+                                 : std::snprintf(buffer, size, "Windows error %lu", error);
+  if (written < 0) return {};
+  return std::string_view(buffer, std::min(static_cast<std::size_t>(written), size - 1));
+}
+
+}  // namespace kelvrn::platform

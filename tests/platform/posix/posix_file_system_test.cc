@@ -23,6 +23,7 @@
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/system_errors.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
@@ -93,6 +94,14 @@ TEST(FailureKindOf, EveryRowOfTheTable) {
     EXPECT_EQ(FailureKindOf(row.error, row.request), row.kind)
         << std::strerror(row.error) << " request " << static_cast<int>(row.request);
   }
+}
+
+TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
+  char buffer[128];
+  EXPECT_EQ(DescribeSystemError(ENOSPC, buffer, sizeof(buffer)),
+            "No space left on device (errno 28)");
+  EXPECT_EQ(DescribeSystemError(ENOENT, buffer, sizeof(buffer)),
+            "No such file or directory (errno 2)");
 }
 
 // The kind that `action` raises, or "none".

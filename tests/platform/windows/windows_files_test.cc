@@ -11,12 +11,14 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/file_system_internal.h"
+#include "platform/system_errors.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
 
@@ -407,6 +409,21 @@ TEST(WindowsFileErrors, EachCodeOfTheTable) {
   for (const Row& row : rows) {
     EXPECT_EQ(windows::FailureKindOf(row.error, row.request), row.kind)
         << "error " << row.error << ", request " << static_cast<int>(row.request);
+  }
+}
+
+// The words are the system's own (wine's differ from Windows'): a message
+// without its closing full stop and line end, then the number.
+TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
+  char buffer[128];
+  for (const auto& [error, number] : {std::pair<DWORD, std::string>{ERROR_DISK_FULL, "112"},
+                                      std::pair<DWORD, std::string>{ERROR_FILE_NOT_FOUND, "2"}}) {
+    const std::string words(DescribeSystemError(error, buffer, sizeof(buffer)));
+    const std::string ending = " (error " + number + ")";
+    ASSERT_GT(words.size(), ending.size() + 1) << words;
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending);
+    const char last = words[words.size() - ending.size() - 1];
+    EXPECT_TRUE(last != '.' && last != '\n' && last != '\r' && last != ' ') << words;
   }
 }
 
