@@ -20,6 +20,7 @@ FailureKind OtherRefusalKind(FileRequest request) {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   // The file held until now is closed by `dropped` going.
   const FileHandle dropped(std::exchange(native_, other.Release()));
+  name_ = std::move(other.name_);
   return *this;
 }
 

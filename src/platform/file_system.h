@@ -55,22 +55,28 @@ std::size_t LongestPath();
 
 // An open file of the system, owned: the destructor closes it (a refusal
 // then is ignored; Close reports one). Move-only. The native value is the
-// platform's own and means nothing outside the platform layer.
+// platform's own and means nothing outside the platform layer. The file's
+// name, kept once at the open, names it in the failures of the calls made
+// on it, without an allocation when they are raised.
 class FileHandle {
  public:
   using Native = std::intptr_t;
   static constexpr Native kNone = -1;
 
   FileHandle() = default;
-  explicit FileHandle(Native native) : native_(native) {}
+  explicit FileHandle(Native native, std::shared_ptr<const std::string> name = nullptr)
+      : native_(native), name_(std::move(name)) {}
   ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : native_(std::exchange(other.native_, kNone)) {}
+  FileHandle(FileHandle&& other) noexcept
+      : native_(std::exchange(other.native_, kNone)), name_(std::move(other.name_)) {}
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
   bool is_open() const { return native_ != kNone; }
   Native native() const { return native_; }
+  // The file's name, for failures; null when none was kept.
+  const std::shared_ptr<const std::string>& name() const { return name_; }
   // Gives the native value up without closing it.
   Native Release() { return std::exchange(native_, kNone); }
 
@@ -80,6 +86,7 @@ class FileHandle {
 
  private:
   Native native_ = kNone;
+  std::shared_ptr<const std::string> name_;
 };
 
 // The current directory, as an absolute path. Fails with path not found when
@@ -96,7 +103,7 @@ enum class LookUpStatus {
 };
 struct LookUp {
   LookUpStatus status = LookUpStatus::kFound;
-  FailureKind failure = FailureKind::kPathNotFound;  // kFailed only
+  Failure failure{FailureKind::kPathNotFound};  // kFailed only
 };
 
 // Whether the directory entry `path` exists; a symbolic link counts as

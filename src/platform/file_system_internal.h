@@ -103,12 +103,13 @@ enum class StepOutcome {
 };
 struct StepResult {
   StepOutcome outcome = StepOutcome::kDone;
-  unsigned long error = 0;  // the platform's error number, unless kDone
+  unsigned long error = 0;  // unless kDone: the platform's error number
+  const char* call = "";    // and the call that met it
 };
 
-// Raises the failure of a refusal the platform reported with `error`,
-// met by `request`.
-[[noreturn]] void RaiseRefusal(unsigned long error, FileRequest request);
+// Raises the failure of the step's refusal, met by `request` on `path`.
+[[noreturn]] void RaiseRefusal(const StepResult& refused, FileRequest request,
+                               const std::string& path);
 
 // The old file that a replacement finds.
 struct OldFile {

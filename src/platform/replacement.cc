@@ -99,7 +99,7 @@ bool BeginNewFile(ReplacementState& state, const OldFile& old) {
   if (made.outcome != StepOutcome::kDone) {
     // With no old file to rewrite, every refusal stands.
     if (!old.exists || made.outcome != StepOutcome::kNotHere) {
-      RaiseRefusal(made.error, FileRequest::kOpenForWriting);
+      RaiseRefusal(made, FileRequest::kOpenForWriting, DirectoryOf(state.target_path));
     }
     return false;
   }
@@ -119,7 +119,7 @@ void NameTheNewFile(ReplacementState& state) {
     if (named.outcome == StepOutcome::kDone) return;
     if (named.outcome != StepOutcome::kNameTaken) break;
   }
-  RaiseRefusal(named.error, FileRequest::kClose);
+  RaiseRefusal(named, FileRequest::kClose, DirectoryOf(state.target_path));
 }
 
 // Takes the old file for a rewrite in place at the commit.
@@ -136,7 +136,9 @@ void CommitByRename(ReplacementState& state) {
   if (state.made_unnamed) NameTheNewFile(state);
   const StepResult moved = MoveOverTarget(state);
   if (moved.outcome == StepOutcome::kDone) return;
-  if (moved.outcome != StepOutcome::kNotHere) RaiseRefusal(moved.error, FileRequest::kClose);
+  if (moved.outcome != StepOutcome::kNotHere) {
+    RaiseRefusal(moved, FileRequest::kClose, state.target_path);
+  }
   // A reader holds the old file open, or it may be written but not
   // removed: the old file itself is rewritten.
   DropNewFile(state);

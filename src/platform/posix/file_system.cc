@@ -42,7 +42,8 @@
 
 namespace kelvrn::platform {
 
-using posix::FailureKindOf;
+using posix::LookAt;
+using posix::LookUpOf;
 using posix::RaiseFileError;
 
 namespace {
@@ -112,6 +113,18 @@ void ReleaseSignalSlot(int& slot) {
 
 int NativeOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
+// The name an open file keeps for its failures; made before the file is
+// opened, so that nothing can fail once it is.
+std::shared_ptr<const std::string> KeptName(const std::string& path) {
+  return std::make_shared<const std::string>(path);
+}
+
+// A FIFO, a terminal, a directory or a device in place of a file: refused
+// as access to it is, on what fstat showed.
+[[noreturn]] void NotARegularFile(const FileHandle& file) {
+  throw Failure(FailureKind::kPathFileAccessError, 0, "fstat", file.name());
+}
+
 // A path with its symbolic links resolved: every part a directory or the
 // file itself, none a link.
 struct ResolvedPath {
@@ -135,9 +148,8 @@ void PushPartsReversed(const std::string& text, std::vector<std::string>& parts)
 // The owner of the directory `path`, or of the root when its name is empty.
 uid_t DirectoryOwner(const std::string& path, FileRequest request) {
   struct stat info {};
-  if (posix::SysLstat(path.empty() ? "/" : path.c_str(), &info) != 0) {
-    RaiseFileError(errno, request);
-  }
+  const char* name = path.empty() ? "/" : path.c_str();
+  if (posix::SysLstat(name, &info) != 0) RaiseFileError(errno, request, "lstat", name);
   return info.st_uid;
 }
 
@@ -164,7 +176,7 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     const std::string candidate = resolved.path + "/" + part;
     struct stat info {};
     if (posix::SysLstat(candidate.c_str(), &info) != 0) {
-      if (errno != ENOENT) RaiseFileError(errno, request);
+      if (errno != ENOENT) RaiseFileError(errno, request, "lstat", candidate);
       resolved.path = candidate;
       while (!pending.empty()) {
         resolved.path += "/" + pending.back();
@@ -178,15 +190,16 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     }
     // Links are few: the owner of the directory that holds one is looked up
     // only when one is met.
+    // (The refusal the kernel gives such a link in a sticky directory.)
     if (info.st_uid != geteuid() && info.st_uid != DirectoryOwner(resolved.path, request)) {
-      RaiseFileError(EACCES, request);
+      RaiseFileError(EACCES, request, "lstat", candidate);
     }
-    if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request);
+    if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request, "readlink", candidate);
     char target[PATH_MAX];
     const ssize_t length = posix::SysReadlink(candidate.c_str(), target, sizeof(target) - 1);
-    if (length < 0) RaiseFileError(errno, request);
+    if (length < 0) RaiseFileError(errno, request, "readlink", candidate);
     if (static_cast<std::size_t>(length) >= sizeof(target) - 1 || length == 0) {
-      RaiseFileError(ENAMETOOLONG, request);
+      RaiseFileError(ENAMETOOLONG, request, "readlink", candidate);
     }
     const bool last = pending.empty();
     const std::string link(target, static_cast<std::size_t>(length));
@@ -222,11 +235,11 @@ bool StillAtItsName(const FileHandle& file, const std::string& path) {
   struct stat open_file {};
   struct stat named {};
   if (posix::SysFstat(NativeOf(file), &open_file) != 0) {
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fstat", file.name());
   }
   if (posix::SysLstat(path.c_str(), &named) != 0) {
     if (errno == ENOENT) return false;
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "lstat", path);
   }
   return open_file.st_nlink > 0 && open_file.st_dev == named.st_dev &&
          open_file.st_ino == named.st_ino;
@@ -242,8 +255,12 @@ void LockForRewriting(const FileHandle& file) {
   for (int pause = 1;; pause = std::min(pause * 2, kLongestLockPause)) {
     if (posix::SysFlock(NativeOf(file), LOCK_EX | LOCK_NB) == 0) return;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
-    if (errno != EWOULDBLOCK) RaiseFileError(errno, FileRequest::kOpenForWriting);
-    if (waited >= kLockWaitMilliseconds) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
+    if (errno != EWOULDBLOCK) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "flock", file.name());
+    }
+    if (waited >= kLockWaitMilliseconds) {
+      RaiseFileError(EWOULDBLOCK, FileRequest::kOpenForWriting, "flock", file.name());
+    }
     // A pause of its own: a refusal only cuts it short.
     posix::SysPoll(nullptr, 0, pause);
     waited += pause;
@@ -269,8 +286,10 @@ void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t si
     const ssize_t put = position < 0 ? posix::SysWrite(NativeOf(file), bytes + done, size - done)
                                      : posix::SysPwrite(NativeOf(file), bytes + done, size - done,
                                                         position + static_cast<off_t>(done));
-    if (put < 0) RaiseFileError(errno, FileRequest::kWrite);
-    if (put == 0) throw Failure(FailureKind::kDiskFull);
+    const char* call = position < 0 ? "write" : "pwrite";
+    if (put < 0) RaiseFileError(errno, FileRequest::kWrite, call, file.name());
+    // Nothing taken, and no error: the device takes no more.
+    if (put == 0) throw Failure(FailureKind::kDiskFull, 0, call, file.name());
     done += static_cast<std::size_t>(put);
   }
 }
@@ -279,16 +298,16 @@ void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t si
 // be flushed (some file systems); the bytes are there.
 void FlushData(const FileHandle& file) {
   if (posix::SysFdatasync(NativeOf(file)) != 0 && errno != EINVAL && errno != EROFS) {
-    RaiseFileError(errno, FileRequest::kClose);
+    RaiseFileError(errno, FileRequest::kClose, "fdatasync", file.name());
   }
 }
 
 // A refusal to make a new entry: the directory takes none (no write or
 // search permission), or any other.
-StepResult NewEntryRefused(int error) {
+StepResult NewEntryRefused(int error, const char* call) {
   const bool not_here = error == EACCES || error == EPERM;
   return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused,
-          static_cast<unsigned long>(error)};
+          static_cast<unsigned long>(error), call};
 }
 
 }  // namespace
@@ -303,7 +322,7 @@ void FileHandle::Close(FileRequest request) {
   if (!is_open()) return;
   // An interrupted close counts as done: Linux has released the descriptor.
   if (posix::SysClose(static_cast<int>(Release())) != 0 && errno != EINTR) {
-    RaiseFileError(errno, request);
+    RaiseFileError(errno, request, "close", name_);
   }
 }
 
@@ -312,7 +331,7 @@ std::string CurrentDirectory() {
   if (posix::SysGetcwd(buffer, sizeof(buffer)) != nullptr) return buffer;
   // A directory that has been removed is a missing path, one longer than
   // the buffer a name too long; the rest as for any look-up.
-  RaiseFileError(errno == ERANGE ? ENAMETOOLONG : errno, FileRequest::kOpenRecords);
+  RaiseFileError(errno == ERANGE ? ENAMETOOLONG : errno, FileRequest::kOpenRecords, "getcwd", "");
 }
 
 namespace {
@@ -321,24 +340,12 @@ struct DirectoryCloser {
   void operator()(DIR* listing) const { posix::SysClosedir(listing); }
 };
 
-LookUp LookUpOf(int error, FileRequest request) {
-  switch (error) {
-    case 0:
-      return LookUp{};
-    case ENOENT:
-      return LookUp{LookUpStatus::kMissing};
-    case ENOTDIR:
-      return LookUp{LookUpStatus::kNotADirectory};
-    default:
-      return LookUp{LookUpStatus::kFailed, FailureKindOf(error, request)};
-  }
-}
-
 }  // namespace
 
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   struct stat info {};
-  return LookUpOf(posix::SysLstat(path.c_str(), &info) == 0 ? 0 : errno, request);
+  const int error = posix::SysLstat(path.c_str(), &info) == 0 ? 0 : errno;
+  return LookUpOf(error, LookAt::kEntry, request, "lstat", path);
 }
 
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
@@ -346,10 +353,7 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
   names.clear();
   // Closed however the listing ends (taking a name allocates).
   const std::unique_ptr<DIR, DirectoryCloser> listing(posix::SysOpendir(directory.c_str()));
-  if (listing == nullptr) {
-    if (errno == EACCES || errno == EPERM) return LookUp{LookUpStatus::kNotListable};
-    return LookUpOf(errno, request);
-  }
+  if (listing == nullptr) return LookUpOf(errno, LookAt::kList, request, "opendir", directory);
   int error = 0;
   for (;;) {
     const dirent* entry = posix::SysReaddir(listing.get());
@@ -360,7 +364,7 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names.emplace_back(entry->d_name);
   }
-  return LookUpOf(error, request);
+  return LookUpOf(error, LookAt::kList, request, "readdir", directory);
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
@@ -370,16 +374,17 @@ FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileReq
   const bool create = missing == MissingFile::kCreate && !resolved.last_part_linked;
   const int flags =
       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+  std::shared_ptr<const std::string> name = KeptName(resolved.path);
   const int fd = posix::SysOpen(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) RaiseFileError(errno, request);
-  FileHandle file(fd);
+  if (fd < 0) RaiseFileError(errno, request, "open", name);
+  FileHandle file(fd, std::move(name));
   struct stat info {};
-  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, request);
-  if (!S_ISREG(info.st_mode)) throw Failure(FailureKind::kPathFileAccessError);
+  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, request, "fstat", file.name());
+  if (!S_ISREG(info.st_mode)) NotARegularFile(file);
   // A regular file: reads may block as they normally do.
   const int status = posix::SysFcntl(fd, F_GETFL);
   if (status == -1 || posix::SysFcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-    RaiseFileError(errno, request);
+    RaiseFileError(errno, request, "fcntl", file.name());
   }
   return file;
 }
@@ -387,7 +392,7 @@ FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileReq
 std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t size,
                      FileRequest request) {
   const ssize_t got = posix::SysRead(NativeOf(file), buffer, size);
-  if (got < 0) RaiseFileError(errno, request);
+  if (got < 0) RaiseFileError(errno, request, "read", file.name());
   return static_cast<std::size_t>(got);
 }
 
@@ -398,7 +403,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     const ssize_t got =
         posix::SysPread(NativeOf(file), buffer + done, size - done,
                         static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (got < 0) RaiseFileError(errno, FileRequest::kRead);
+    if (got < 0) RaiseFileError(errno, FileRequest::kRead, "pread", file.name());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -407,12 +412,14 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
 
 std::int64_t FileSize(const FileHandle& file) {
   struct stat info {};
-  if (posix::SysFstat(NativeOf(file), &info) != 0) RaiseFileError(errno, FileRequest::kLength);
+  if (posix::SysFstat(NativeOf(file), &info) != 0) {
+    RaiseFileError(errno, FileRequest::kLength, "fstat", file.name());
+  }
   return static_cast<std::int64_t>(info.st_size);
 }
 
-void RaiseRefusal(unsigned long error, FileRequest request) {
-  RaiseFileError(static_cast<int>(error), request);
+void RaiseRefusal(const StepResult& refused, FileRequest request, const std::string& path) {
+  RaiseFileError(static_cast<int>(refused.error), request, refused.call, path);
 }
 
 void FindTarget(const std::string& path, ReplacementState& state) {
@@ -424,17 +431,22 @@ void FindTarget(const std::string& path, ReplacementState& state) {
 OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
   OldFile old;
   // Not a link: links were resolved before.
+  std::shared_ptr<const std::string> name = KeptName(state.target_path);
   const int fd = posix::SysOpen(state.target_path.c_str(),
                                 O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno != ENOENT || !may_be_missing) RaiseFileError(errno, FileRequest::kOpenForWriting);
+    if (errno != ENOENT || !may_be_missing) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "open", name);
+    }
     old.permission_bits = 0666 & ~CurrentUmask();
     return old;
   }
-  old.file = FileHandle(fd);
+  old.file = FileHandle(fd, std::move(name));
   struct stat info {};
-  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
-  if (!S_ISREG(info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
+  if (posix::SysFstat(fd, &info) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fstat", old.file.name());
+  }
+  if (!S_ISREG(info.st_mode)) NotARegularFile(old.file);
   old.exists = true;
   old.rename_keeps_it = RenameKeepsTheOldFile(info);
   old.owner = info.st_uid;
@@ -450,10 +462,12 @@ bool HoldForRewriting(const ReplacementState& state, const FileHandle& old_file)
 }
 
 StepResult CreateUnnamedFile(ReplacementState& state) {
+  // Until it has a name, the file is known by its directory.
   const std::string directory = DirectoryOf(state.target_path);
+  std::shared_ptr<const std::string> name = KeptName(directory);
   const int fd = posix::SysOpen(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    state.file = FileHandle(fd);
+    state.file = FileHandle(fd, std::move(name));
     state.made_unnamed = true;
     return {};
   }
@@ -461,21 +475,23 @@ StepResult CreateUnnamedFile(ReplacementState& state) {
   // flag it refuses, a file system without them). Other refusals hold for
   // a named file too.
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    return {StepOutcome::kUnsupported, static_cast<unsigned long>(errno)};
+    return {StepOutcome::kUnsupported, static_cast<unsigned long>(errno), "open"};
   }
-  return NewEntryRefused(errno);
+  return NewEntryRefused(errno, "open");
 }
 
 StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
-  std::string name = path;  // copied before the file exists: nothing can fail after
+  // Copied before the file exists: nothing can fail after.
+  std::string name = path;
+  std::shared_ptr<const std::string> kept = KeptName(path);
   const EndSignalsHeld held;
   const int fd =
       posix::SysOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST};
-    return NewEntryRefused(errno);
+    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST, "open"};
+    return NewEntryRefused(errno, "open");
   }
-  state.file = FileHandle(fd);
+  state.file = FileHandle(fd, std::move(kept));
   state.temporary_path = std::move(name);
   state.cleanup_slot = HoldForSignals(state.temporary_path);
   return {};
@@ -485,11 +501,13 @@ bool GiveOldFilesTerms(ReplacementState& state, const OldFile& old) {
   const int fd = NativeOf(state.file);
   if (old.exists && (old.owner != geteuid() || old.group != getegid()) &&
       posix::SysFchown(fd, old.owner, old.group) != 0) {
-    if (errno != EPERM) RaiseFileError(errno, FileRequest::kOpenForWriting);
+    if (errno != EPERM) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "fchown", state.file.name());
+    }
     return false;  // the file system will not have it: rewrite in place
   }
   if (posix::SysFchmod(fd, static_cast<mode_t>(old.permission_bits)) != 0) {
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fchmod", state.file.name());
   }
   return true;
 }
@@ -513,8 +531,8 @@ StepResult NameUnnamedFile(ReplacementState& state, const std::string& path) {
     linked = posix::SysLinkAt(NativeOf(state.file), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
   }
   if (linked != 0) {
-    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST};
-    return {StepOutcome::kRefused, static_cast<unsigned long>(errno)};
+    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST, "linkat"};
+    return {StepOutcome::kRefused, static_cast<unsigned long>(errno), "linkat"};
   }
   state.temporary_path = std::move(name);
   state.cleanup_slot = HoldForSignals(state.temporary_path);
@@ -528,7 +546,7 @@ StepResult MoveOverTarget(ReplacementState& state) {
     // The rename follows the link with no call between them.
     const EndSignalsHeld held;
     if (posix::SysRename(state.temporary_path.c_str(), state.target_path.c_str()) != 0) {
-      return {StepOutcome::kRefused, static_cast<unsigned long>(errno)};
+      return {StepOutcome::kRefused, static_cast<unsigned long>(errno), "rename"};
     }
     ReleaseSignalSlot(state.cleanup_slot);
     state.temporary_path.clear();
@@ -558,7 +576,7 @@ void RewriteInPlace(ReplacementState& state) {
       throw;
     }
     if (posix::SysFtruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-      RaiseFileError(errno, FileRequest::kWrite);
+      RaiseFileError(errno, FileRequest::kWrite, "ftruncate", state.file.name());
     }
   }
   FlushData(state.file);

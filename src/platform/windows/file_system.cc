@@ -31,6 +31,8 @@
 
 namespace kelvrn::platform {
 
+using windows::LookAt;
+using windows::LookUpOf;
 using windows::RaiseFileError;
 
 namespace {
@@ -43,7 +45,15 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE NativeOf(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
-FileHandle Owned(HANDLE handle) { return FileHandle(reinterpret_cast<FileHandle::Native>(handle)); }
+FileHandle Owned(HANDLE handle, std::shared_ptr<const std::string> name = nullptr) {
+  return FileHandle(reinterpret_cast<FileHandle::Native>(handle), std::move(name));
+}
+
+// The name an open file keeps for its failures, as Windows users write it;
+// made before the file is opened, so that nothing can fail once it is.
+std::shared_ptr<const std::string> KeptName(const std::string& path) {
+  return std::make_shared<const std::string>(windows::WindowsSpelling(path));
+}
 
 // The long form of a path of this system ("/C:/GT/X") or of a Windows path
 // ("C:\GT\X").
@@ -101,14 +111,20 @@ using Search = std::unique_ptr<void, SearchCloser>;
 
 // The file that `target` names, once a link at its place is followed.
 std::wstring FollowLink(const std::wstring& target) {
+  std::shared_ptr<const std::string> name = KeptName(Cp437FromWide(target));
   const HANDLE opened =
       CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
-  const FileHandle file = Owned(opened);  // closed however the look-up ends
+  if (opened == INVALID_HANDLE_VALUE) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
+  }
+  const FileHandle file = Owned(opened, std::move(name));  // closed however the look-up ends
   std::wstring final_path(32768, L'\0');
   const DWORD length = GetFinalPathNameByHandleW(opened, final_path.data(), 32768,
                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= 32768) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+  if (length == 0 || length >= 32768) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFinalPathNameByHandleW",
+                   file.name());
+  }
   final_path.resize(length);
   return final_path;
 }
@@ -132,14 +148,17 @@ void MarkForRemoval(HANDLE file, bool remove) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
-void WriteAll(HANDLE file, const unsigned char* bytes, std::size_t size, FileRequest request) {
+void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
+              FileRequest request) {
   std::size_t done = 0;
   while (done < size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
     DWORD put = 0;
-    if (!WriteFile(file, bytes + done, chunk, &put, nullptr))
-      RaiseFileError(GetLastError(), request);
-    if (put == 0) throw Failure(FailureKind::kDiskFull);
+    if (!WriteFile(NativeOf(file), bytes + done, chunk, &put, nullptr)) {
+      RaiseFileError(GetLastError(), request, "WriteFile", file.name());
+    }
+    // Nothing taken, and no error: the device takes no more.
+    if (put == 0) throw Failure(FailureKind::kDiskFull, 0, "WriteFile", file.name());
     done += put;
   }
 }
@@ -159,14 +178,18 @@ FileHandle::~FileHandle() {
 
 void FileHandle::Close(FileRequest request) {
   if (!is_open()) return;
-  if (!CloseHandle(reinterpret_cast<HANDLE>(Release()))) RaiseFileError(GetLastError(), request);
+  if (!CloseHandle(reinterpret_cast<HANDLE>(Release()))) {
+    RaiseFileError(GetLastError(), request, "CloseHandle", name_);
+  }
 }
 
 std::string CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');
   const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, directory.data());
-  if (length == 0 || length >= size) throw Failure(FailureKind::kPathNotFound);
+  if (length == 0 || length >= size) {
+    throw Failure(FailureKind::kPathNotFound, GetLastError(), "GetCurrentDirectoryW", "");
+  }
   directory.resize(length);
   return SystemFormOf(directory);
 }
@@ -184,19 +207,7 @@ NameParts DriveRoot(char drive, std::string_view current_directory) {
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   if (path == "/") return LookUp{};
   if (GetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return LookUp{};
-  const DWORD error = GetLastError();
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return LookUp{LookUpStatus::kMissing};
-    case ERROR_DIRECTORY:
-      return LookUp{LookUpStatus::kNotADirectory};
-    default:
-      return LookUp{LookUpStatus::kFailed, windows::FailureKindOf(error, request)};
-  }
+  return LookUpOf(GetLastError(), LookAt::kEntry, request, "GetFileAttributesW", path);
 }
 
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
@@ -210,19 +221,7 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
   const HANDLE first =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (first == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    switch (error) {
-      case ERROR_FILE_NOT_FOUND:
-        return LookUp{};  // no entry at all
-      case ERROR_ACCESS_DENIED:
-        return LookUp{LookUpStatus::kNotListable};
-      case ERROR_PATH_NOT_FOUND:
-        return LookUp{LookUpStatus::kMissing};
-      case ERROR_DIRECTORY:
-        return LookUp{LookUpStatus::kNotADirectory};
-      default:
-        return LookUp{LookUpStatus::kFailed, windows::FailureKindOf(error, request)};
-    }
+    return LookUpOf(GetLastError(), LookAt::kList, request, "FindFirstFileExW", directory);
   }
   // Closed however the listing ends (taking a name allocates).
   const Search search(first);
@@ -239,13 +238,16 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
+  std::shared_ptr<const std::string> name = KeptName(path);
   const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                     missing == MissingFile::kCreate ? OPEN_ALWAYS : OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request);
-  FileHandle file = Owned(handle);
+  if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request, "CreateFileW", name);
+  FileHandle file = Owned(handle, std::move(name));
   // A directory cannot be opened this way at all; a device can.
-  if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(FailureKind::kPathFileAccessError);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    throw Failure(FailureKind::kPathFileAccessError, 0, "GetFileType", file.name());
+  }
   return file;
 }
 
@@ -256,7 +258,7 @@ std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t 
   if (!ReadFile(NativeOf(file), buffer, wanted, &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
-    RaiseFileError(error, request);
+    RaiseFileError(error, request, "ReadFile", file.name());
   }
   return got;
 }
@@ -269,7 +271,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
   LARGE_INTEGER kept{};
   const LARGE_INTEGER here{};
   if (!SetFilePointerEx(native, here, &kept, FILE_CURRENT)) {
-    RaiseFileError(GetLastError(), FileRequest::kRead);
+    RaiseFileError(GetLastError(), FileRequest::kRead, "SetFilePointerEx", file.name());
   }
   std::size_t done = 0;
   while (done < size) {
@@ -283,7 +285,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     if (!ReadFile(native, buffer + done, wanted, &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      RaiseFileError(error, FileRequest::kRead);
+      RaiseFileError(error, FileRequest::kRead, "ReadFile", file.name());
     }
     if (got == 0) break;
     done += got;
@@ -294,17 +296,21 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
 
 std::int64_t FileSize(const FileHandle& file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(NativeOf(file), &size)) RaiseFileError(GetLastError(), FileRequest::kLength);
+  if (!GetFileSizeEx(NativeOf(file), &size)) {
+    RaiseFileError(GetLastError(), FileRequest::kLength, "GetFileSizeEx", file.name());
+  }
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
-void RaiseRefusal(unsigned long error, FileRequest request) { RaiseFileError(error, request); }
+void RaiseRefusal(const StepResult& refused, FileRequest request, const std::string& path) {
+  RaiseFileError(refused.error, request, refused.call, path);
+}
 
 void FindTarget(const std::string& path, ReplacementState& state) {
   std::wstring target = NativePath(path);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFileAttributesW", path);
   }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     target = FollowLink(target);
@@ -320,22 +326,26 @@ OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND || !may_be_missing) {
-      RaiseFileError(error, FileRequest::kOpenForWriting);
+      RaiseFileError(error, FileRequest::kOpenForWriting, "GetFileAttributesW", state.target_path);
     }
     return old;
   }
   // A read-only file is refused as DOS refuses it for writing, also where
   // the system would let it be replaced by a move.
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    RaiseFileError(ERROR_ACCESS_DENIED, FileRequest::kOpenForWriting);
+    RaiseFileError(ERROR_ACCESS_DENIED, FileRequest::kOpenForWriting, "GetFileAttributesW",
+                   state.target_path);
   }
   // The user must be able to write the old file (a program that holds it
   // with deny-write terms makes this a sharing conflict); others may go on
   // reading and writing it.
+  std::shared_ptr<const std::string> name = KeptName(state.target_path);
   const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
-  old.file = Owned(file);
+  if (file == INVALID_HANDLE_VALUE) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
+  }
+  old.file = Owned(file, std::move(name));
   old.exists = true;
   state.target_path = AsTheDirectorySpellsIt(state.target_path);
   return old;
@@ -347,22 +357,24 @@ bool HoldForRewriting(const ReplacementState&, const FileHandle&) { return true;
 
 // A new file has a name from the start; it goes with its handle until the
 // commit.
-StepResult CreateUnnamedFile(ReplacementState&) { return {StepOutcome::kUnsupported, 0}; }
+StepResult CreateUnnamedFile(ReplacementState&) { return {StepOutcome::kUnsupported, 0, ""}; }
 
 StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
-  std::string name = path;  // copied before the file exists: nothing can fail after
+  // Copied before the file exists: nothing can fail after.
+  std::string name = path;
+  std::shared_ptr<const std::string> kept = KeptName(path);
   const HANDLE file =
       CreateFileW(NativePath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS) return {StepOutcome::kNameTaken, error};
+    if (error == ERROR_FILE_EXISTS) return {StepOutcome::kNameTaken, error, "CreateFileW"};
     // The directory takes no new entry: the old file is rewritten in place.
     const bool not_here = error == ERROR_ACCESS_DENIED || error == ERROR_CANNOT_MAKE;
-    return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, error};
+    return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, error, "CreateFileW"};
   }
   MarkForRemoval(file, true);
-  state.file = Owned(file);
+  state.file = Owned(file, std::move(kept));
   state.temporary_path = std::move(name);
   return {};
 }
@@ -372,17 +384,17 @@ StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
 bool GiveOldFilesTerms(ReplacementState&, const OldFile&) { return true; }
 
 void WriteNewFile(const ReplacementState& state, const unsigned char* bytes, std::size_t size) {
-  WriteAll(NativeOf(state.file), bytes, size, FileRequest::kWrite);
+  WriteAll(state.file, bytes, size, FileRequest::kWrite);
 }
 
 void FlushNewFile(const ReplacementState& state) {
   if (!FlushFileBuffers(NativeOf(state.file))) {
-    RaiseFileError(GetLastError(), FileRequest::kClose);
+    RaiseFileError(GetLastError(), FileRequest::kClose, "FlushFileBuffers", state.file.name());
   }
 }
 
 StepResult NameUnnamedFile(ReplacementState&, const std::string&) {
-  return {StepOutcome::kRefused, ERROR_NOT_SUPPORTED};  // never unnamed here
+  return {StepOutcome::kRefused, ERROR_NOT_SUPPORTED, ""};  // never unnamed here
 }
 
 StepResult MoveOverTarget(ReplacementState& state) {
@@ -407,19 +419,22 @@ StepResult MoveOverTarget(ReplacementState& state) {
   // A reader holds the old file open, or the old file may be written but
   // not removed: it is rewritten in place. Any other refusal stands.
   const bool not_here = refused == ERROR_ACCESS_DENIED || refused == ERROR_SHARING_VIOLATION;
-  return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, refused};
+  return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, refused, "MoveFileExW"};
 }
 
 void RewriteInPlace(ReplacementState& state) {
   const HANDLE native = NativeOf(state.file);
   const LARGE_INTEGER start{};
   if (!SetFilePointerEx(native, start, nullptr, FILE_BEGIN)) {
-    RaiseFileError(GetLastError(), FileRequest::kWrite);
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "SetFilePointerEx", state.file.name());
   }
-  WriteAll(native, reinterpret_cast<const unsigned char*>(state.pending.data()),
+  WriteAll(state.file, reinterpret_cast<const unsigned char*>(state.pending.data()),
            state.pending.size(), FileRequest::kWrite);
-  if (!SetEndOfFile(native) || !FlushFileBuffers(native)) {
-    RaiseFileError(GetLastError(), FileRequest::kWrite);
+  if (!SetEndOfFile(native)) {
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "SetEndOfFile", state.file.name());
+  }
+  if (!FlushFileBuffers(native)) {
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "FlushFileBuffers", state.file.name());
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/file_system_internal.h"
 #include "platform/posix/file_errors.h"
@@ -30,6 +31,8 @@ namespace kelvrn::platform {
 namespace {
 
 using posix::FailureKindOf;
+using posix::LookAt;
+using posix::LookUpOf;
 using posix::SystemCall;
 using posix::SystemCalls;
 
@@ -94,6 +97,42 @@ TEST(FailureKindOf, EveryRowOfTheTable) {
     EXPECT_EQ(FailureKindOf(row.error, row.request), row.kind)
         << std::strerror(row.error) << " request " << static_cast<int>(row.request);
   }
+}
+
+// The same table gives what a look at an entry (lstat) and at a list
+// (opendir, readdir) makes of each error; any other is the refusal, named.
+TEST(LookUpOf, EachErrorAsAnEntryAndAsAList) {
+  using enum LookUpStatus;
+  struct Row {
+    int error;
+    LookUpStatus entry;
+    LookUpStatus list;
+  };
+  const Row rows[] = {
+      {0, kFound, kFound},
+      {ENOENT, kMissing, kMissing},
+      {ENOTDIR, kNotADirectory, kNotADirectory},
+      {EACCES, kFailed, kNotListable},  // searched but not listed
+      {EPERM, kFailed, kNotListable},
+      {ELOOP, kFailed, kFailed},
+      {EIO, kFailed, kFailed},
+      {EMFILE, kFailed, kFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        LookUpOf(row.error, LookAt::kEntry, FileRequest::kOpenForReading, "lstat", "/x").status,
+        row.entry)
+        << std::strerror(row.error);
+    EXPECT_EQ(
+        LookUpOf(row.error, LookAt::kList, FileRequest::kOpenForReading, "opendir", "/x").status,
+        row.list)
+        << std::strerror(row.error);
+  }
+  const LookUp failed = LookUpOf(EIO, LookAt::kList, FileRequest::kOpenForWriting, "readdir", "/d");
+  EXPECT_EQ(failed.failure.kind(), FailureKind::kDeviceIoError);
+  EXPECT_EQ(failed.failure.system_error(), static_cast<unsigned long>(EIO));
+  EXPECT_EQ(failed.failure.call(), std::string("readdir"));
+  EXPECT_EQ(failed.failure.file(), "/d");
 }
 
 TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
@@ -167,6 +206,54 @@ ReplacementWay Replace(const std::string& path, const std::string& bytes) {
   WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   CommitReplacement(replacement);
   return way;
+}
+
+// What a refusal names: the call, the file it was about and the error, as
+// the system gave them.
+TEST_F(PosixFileSystem, RefusalsNameTheCallTheFileAndTheError) {
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, "OLD\r\n");
+  struct Case {
+    SystemCall failed;  // kCount: none, the refusal is the system's own
+    int error;
+    std::function<void()> action;
+    const char* call;
+    std::string file;
+  };
+  const Case cases[] = {
+      {SystemCall::kCount, ENOENT,
+       [&] {
+         OpenRegularFile(dir_.File("none"), MissingFile::kFail, FileRequest::kOpenForReading);
+       },
+       "open", dir_.File("none")},
+      {SystemCall::kFstat, EIO,
+       [&] { OpenRegularFile(path, MissingFile::kFail, FileRequest::kOpenForReading); }, "fstat",
+       path},
+      {SystemCall::kLstat, EIO,
+       [&] {
+         throw FindDosName({"kelvrn.dat"}, DiskDirectoryView(FileRequest::kOpenForReading),
+                           dir_.path())
+             .failure;
+       },
+       "lstat", path},
+      // The new file has no name while it is written: its directory names it.
+      {SystemCall::kWrite, ENOSPC, [&] { Replace(path, "NEW\r\n"); }, "write", dir_.path()},
+      {SystemCall::kRename, EIO, [&] { Replace(path, "NEW\r\n"); }, "rename", path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    if (c.failed != SystemCall::kCount) FailFirst(c.failed, c.error);
+    try {
+      c.action();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.call(), std::string(c.call));
+      EXPECT_EQ(failure.file(), c.file);
+      EXPECT_EQ(failure.system_error(), static_cast<unsigned long>(c.error));
+    }
+    SystemCalls().hook = nullptr;
+  }
+  EXPECT_EQ(testing::ReadBytes(path), "OLD\r\n");
 }
 
 TEST_F(PosixFileSystem, WritesCutShortAreCarriedOnOrFail) {

@@ -412,6 +412,78 @@ TEST(WindowsFileErrors, EachCodeOfTheTable) {
   }
 }
 
+// The same table gives what a look at an entry (its attributes) and at a
+// list (a search) makes of each code; a drive, a network path or a share
+// that is not there holds nothing, for both.
+TEST(WindowsFileErrors, EachCodeAsAnEntryAndAsAList) {
+  using enum LookUpStatus;
+  using windows::LookAt;
+  struct Row {
+    unsigned long error;
+    LookUpStatus entry;
+    LookUpStatus list;
+  };
+  const Row rows[] = {
+      {0, kFound, kFound},
+      {ERROR_FILE_NOT_FOUND, kMissing, kFound},  // a search that finds no entry: an empty list
+      {ERROR_PATH_NOT_FOUND, kMissing, kMissing},
+      {ERROR_INVALID_DRIVE, kMissing, kMissing},
+      {ERROR_BAD_NETPATH, kMissing, kMissing},
+      {ERROR_BAD_NET_NAME, kMissing, kMissing},
+      {ERROR_DIRECTORY, kNotADirectory, kNotADirectory},
+      {ERROR_ACCESS_DENIED, kFailed, kNotListable},
+      {ERROR_SHARING_VIOLATION, kFailed, kFailed},
+      {ERROR_BAD_PATHNAME, kFailed, kFailed},
+      {ERROR_TOO_MANY_OPEN_FILES, kFailed, kFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kEntry, FileRequest::kOpenForReading,
+                                "GetFileAttributesW", "/C:/x")
+                  .status,
+              row.entry)
+        << "error " << row.error;
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kList, FileRequest::kOpenForReading,
+                                "FindFirstFileExW", "/C:/x")
+                  .status,
+              row.list)
+        << "error " << row.error;
+  }
+  const LookUp failed =
+      windows::LookUpOf(ERROR_SHARING_VIOLATION, LookAt::kEntry, FileRequest::kOpenForReading,
+                        "GetFileAttributesW", "/C:/GT/gtuser.bbs");
+  EXPECT_EQ(failed.failure.kind(), FailureKind::kPermissionDenied);
+  EXPECT_EQ(failed.failure.system_error(), static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failed.failure.call(), std::string("GetFileAttributesW"));
+  EXPECT_EQ(failed.failure.file(), "C:\\GT\\gtuser.bbs");  // as Windows users write it
+}
+
+// What a refusal names: the call, the file as Windows users write it, and
+// the code the system gave.
+TEST(WindowsFiles, RefusalsNameTheCallTheFileAndTheCode) {
+  TempDir dir;
+  WriteBytes(dir.File("locked"), "x");
+  const HANDLE holder = CreateFileW(std::filesystem::path(dir.File("locked")).c_str(), GENERIC_READ,
+                                    0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::string name;
+    unsigned long error;
+  };
+  const Case cases[] = {{"none", ERROR_FILE_NOT_FOUND}, {"locked", ERROR_SHARING_VIOLATION}};
+  for (const Case& c : cases) {
+    try {
+      (void)OpenRegularFile(SystemForm(dir.File(c.name)), MissingFile::kFail,
+                            FileRequest::kOpenForReading);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.call(), std::string("CreateFileW"));
+      EXPECT_EQ(failure.file(), dir.File(c.name));
+      EXPECT_EQ(failure.system_error(), c.error);
+    }
+  }
+  CloseHandle(holder);
+}
+
 // The words are the system's own (wine's differ from Windows'): a message
 // without its closing full stop and line end, then the number.
 TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
