@@ -1,8 +1,9 @@
 // The file system as the file channels need it: owned handles of open
 // files, the look-ups that DOS names are matched with, reads, the length of
 // a file, and the replacement of a file written anew. Everything here speaks
-// in failure kinds; the operating system's own error numbers stay inside the
-// implementation of each platform (platform/posix/, platform/windows/).
+// in failures: each platform (platform/posix/, platform/windows/) turns its
+// own error numbers into their kinds in one table, and a failure carries
+// the number, with the call and the file, only for the last-resort message.
 //
 // Files are opened so that no program started later inherits them. Files
 // for reading are accepted only when they prove to be regular files, so

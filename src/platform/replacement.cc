@@ -185,6 +185,8 @@ Replacement::~Replacement() = default;
 Replacement::Replacement(Replacement&& other) noexcept = default;
 Replacement& Replacement::operator=(Replacement&& other) noexcept = default;
 
+// Changing the state changes the replacement: not a reference to const.
+// cppcheck-suppress constParameter
 ReplacementState& StateOf(Replacement& replacement) { return *replacement.state_; }
 const ReplacementState& StateOf(const Replacement& replacement) { return *replacement.state_; }
 

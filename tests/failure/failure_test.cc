@@ -30,20 +30,24 @@ TEST(Failure, WithoutMemoryTheFileIsLeftOutAndTheRestKept) {
   refusing = true;
   const Failure kind_only(FailureKind::kOutOfMemory);
   const Failure refused(FailureKind::kDiskFull, 28, "write", path);
-  const Failure copy = refused;
   refusing = false;
   EXPECT_EQ(kind_only.kind(), FailureKind::kOutOfMemory);
   EXPECT_EQ(kind_only.call(), std::string());
-  EXPECT_EQ(copy.kind(), FailureKind::kDiskFull);
-  EXPECT_EQ(copy.system_error(), 28u);
-  EXPECT_EQ(copy.call(), std::string("write"));
-  EXPECT_EQ(copy.file(), "");
+  EXPECT_EQ(refused.kind(), FailureKind::kDiskFull);
+  EXPECT_EQ(refused.system_error(), 28u);
+  EXPECT_EQ(refused.call(), std::string("write"));
+  EXPECT_EQ(refused.file(), "");
 
+  // Thrown, it is copied, and the copy shares the name: no allocation.
   const Failure named(FailureKind::kDiskFull, 28, "write", path);
   refusing = true;
-  const Failure shared = named;  // copies share the name: no allocation
+  try {
+    throw named;
+  } catch (const Failure& thrown) {
+    refusing = false;
+    EXPECT_EQ(thrown.file(), path);
+  }
   refusing = false;
-  EXPECT_EQ(shared.file(), path);
 }
 
 }  // namespace
