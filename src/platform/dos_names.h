@@ -105,7 +105,7 @@ struct FoundName {
   // listed has no entry spelled exactly as the part, or kFailed as the view
   // reported it (`failure`).
   LookUpStatus status = LookUpStatus::kFound;
-  FailureKind failure = FailureKind::kPathNotFound;
+  Failure failure{FailureKind::kPathNotFound};
   std::string directory;     // the directory that holds the last part, found
   std::string entry;         // the last part: the entry found, or as spelled; empty for the root
   bool exists = false;       // the entry was found

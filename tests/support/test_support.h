@@ -56,6 +56,10 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
+// Sets the time the file was last written to `seconds` before now, whole
+// seconds.
+void SetWrittenSecondsAgo(const std::string& path, long long seconds);
+
 // The text with a to z in upper case, as the program makes its command line.
 std::string Upper(std::string text);
 

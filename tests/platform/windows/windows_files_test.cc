@@ -11,12 +11,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
 #include "platform/dos_names_internal.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
+#include "platform/system_errors.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
 #include "support/windows/windows_support.h"
@@ -292,7 +295,7 @@ TEST(WindowsReplacement, MovedOverTheOldFileUnderItsOwnName) {
   const std::string bytes = "new\r\n";
   {
     Replacement replacement = BeginReplacement(spelled);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kRename);
     WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size());
     EXPECT_EQ(DirectoryEntries(dir.path()).size(), 2u);  // the old file and the new one
@@ -326,8 +329,9 @@ TEST(WindowsReplacement, TheNewFileGoesWithItsHandle) {
   EXPECT_EQ(during[0].rfind(".kelvrn.dat.", 0), 0u);
   // The handle closed as the end of a process closes it, without the run's
   // own clean-up.
-  CloseHandle(reinterpret_cast<HANDLE>(replacement.file.Release()));
-  replacement.temporary_path.clear();
+  ReplacementState& state = StateOf(replacement);
+  CloseHandle(reinterpret_cast<HANDLE>(state.file.Release()));
+  state.temporary_path.clear();
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{});
 }
 
@@ -384,7 +388,7 @@ TEST(WindowsReplacement, InADirectoryThatTakesNoNewEntryTheOldFileIsRewrittenInP
   if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
   {
     Replacement replacement = BeginReplacement(SystemForm(dir.path()) + "/kelvrn.dat");
-    EXPECT_EQ(replacement.way, ReplacementWay::kInPlace);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kInPlace);
     WriteReplacement(replacement, reinterpret_cast<const unsigned char*>("new\r\n"), 5);
     EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "a longer old content\r\n");
     CommitReplacement(replacement);
@@ -467,6 +471,93 @@ TEST(WindowsFileErrors, EachCodeOfTheTable) {
   for (const Row& row : rows) {
     EXPECT_EQ(windows::FailureKindOf(row.error, row.request), row.kind)
         << "error " << row.error << ", request " << static_cast<int>(row.request);
+  }
+}
+
+// The same table gives what a look at an entry (its attributes) and at a
+// list (a search) makes of each code; a drive, a network path or a share
+// that is not there holds nothing, for both.
+TEST(WindowsFileErrors, EachCodeAsAnEntryAndAsAList) {
+  using enum LookUpStatus;
+  using windows::LookAt;
+  struct Row {
+    unsigned long error;
+    LookUpStatus entry;
+    LookUpStatus list;
+  };
+  const Row rows[] = {
+      {0, kFound, kFound},
+      {ERROR_FILE_NOT_FOUND, kMissing, kFound},  // a search that finds no entry: an empty list
+      {ERROR_PATH_NOT_FOUND, kMissing, kMissing},
+      {ERROR_INVALID_DRIVE, kMissing, kMissing},
+      {ERROR_BAD_NETPATH, kMissing, kMissing},
+      {ERROR_BAD_NET_NAME, kMissing, kMissing},
+      {ERROR_DIRECTORY, kNotADirectory, kNotADirectory},
+      {ERROR_ACCESS_DENIED, kFailed, kNotListable},
+      {ERROR_SHARING_VIOLATION, kFailed, kFailed},
+      {ERROR_BAD_PATHNAME, kFailed, kFailed},
+      {ERROR_TOO_MANY_OPEN_FILES, kFailed, kFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kEntry, FileRequest::kOpenForReading,
+                                "GetFileAttributesW", "/C:/x")
+                  .status,
+              row.entry)
+        << "error " << row.error;
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kList, FileRequest::kOpenForReading,
+                                "FindFirstFileExW", "/C:/x")
+                  .status,
+              row.list)
+        << "error " << row.error;
+  }
+  const LookUp failed =
+      windows::LookUpOf(ERROR_SHARING_VIOLATION, LookAt::kEntry, FileRequest::kOpenForReading,
+                        "GetFileAttributesW", "/C:/GT/gtuser.bbs");
+  EXPECT_EQ(failed.failure.kind(), FailureKind::kPermissionDenied);
+  EXPECT_EQ(failed.failure.system_error(), static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failed.failure.call(), std::string("GetFileAttributesW"));
+  EXPECT_EQ(failed.failure.file(), "C:\\GT\\gtuser.bbs");  // as Windows users write it
+}
+
+// What a refusal names: the call, the file as Windows users write it, and
+// the code the system gave.
+TEST(WindowsFiles, RefusalsNameTheCallTheFileAndTheCode) {
+  TempDir dir;
+  WriteBytes(dir.File("locked"), "x");
+  const HANDLE holder = CreateFileW(std::filesystem::path(dir.File("locked")).c_str(), GENERIC_READ,
+                                    0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::string name;
+    unsigned long error;
+  };
+  const Case cases[] = {{"none", ERROR_FILE_NOT_FOUND}, {"locked", ERROR_SHARING_VIOLATION}};
+  for (const Case& c : cases) {
+    try {
+      (void)OpenRegularFile(SystemForm(dir.File(c.name)), MissingFile::kFail,
+                            FileRequest::kOpenForReading);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.call(), std::string("CreateFileW"));
+      EXPECT_EQ(failure.file(), dir.File(c.name));
+      EXPECT_EQ(failure.system_error(), c.error);
+    }
+  }
+  CloseHandle(holder);
+}
+
+// The words are the system's own (wine's differ from Windows'): a message
+// without its closing full stop and line end, then the number.
+TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
+  char buffer[128];
+  for (const auto& [error, number] : {std::pair<DWORD, std::string>{ERROR_DISK_FULL, "112"},
+                                      std::pair<DWORD, std::string>{ERROR_FILE_NOT_FOUND, "2"}}) {
+    const std::string words(DescribeSystemError(error, buffer, sizeof(buffer)));
+    const std::string ending = " (error " + number + ")";
+    ASSERT_GT(words.size(), ending.size() + 1) << words;
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending);
+    const char last = words[words.size() - ending.size() - 1];
+    EXPECT_TRUE(last != '.' && last != '\n' && last != '\r' && last != ' ') << words;
   }
 }
 

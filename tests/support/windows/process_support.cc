@@ -74,6 +74,20 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(const std::string& name) const { return path_ + "\\" + name; }
 
+void SetWrittenSecondsAgo(const std::string& path, long long seconds) {
+  const HANDLE file =
+      CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then{{now.dwLowDateTime, now.dwHighDateTime}};
+  then.QuadPart -= static_cast<ULONGLONG>(seconds) * 10'000'000;
+  const FILETIME written{then.LowPart, then.HighPart};
+  const BOOL set = SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  if (!set) throw std::runtime_error("cannot set the times of " + path);
+}
+
 ProgramRun RunCommandLine(const std::string& command_line, const ProgramOptions& options,
                           const std::string& program) {
   if (!options.arguments.empty()) throw std::logic_error("the command line holds the arguments");
