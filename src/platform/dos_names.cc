@@ -5,6 +5,7 @@
 #include "failure/failure.h"
 #include "platform/ascii.h"
 #include "platform/dos_names_internal.h"
+#include "platform/file_system_internal.h"
 #include "platform/process.h"
 
 namespace kelvrn::platform {

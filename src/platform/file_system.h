@@ -45,15 +45,6 @@ enum class FileRequest {
   kLength,          // the length of an open file
 };
 
-// The kind of a refusal of `request` that no more particular rule of a
-// platform's error table names: file not found for a reading open, too many
-// files for a writing open, a bad record number for the length of a file,
-// path or file access error for the rest. The same on every platform.
-FailureKind OtherRefusalKind(FileRequest request);
-
-// The longest path, in bytes, that the file system takes.
-std::size_t LongestPath();
-
 // An open file of the system, owned: the destructor closes it (a refusal
 // then is ignored; Close reports one). Move-only. The native value is the
 // platform's own and means nothing outside the platform layer. The file's
@@ -106,10 +97,6 @@ struct LookUp {
   LookUpStatus status = LookUpStatus::kFound;
   Failure failure{FailureKind::kPathNotFound};  // kFailed only
 };
-
-// Whether the directory entry `path` exists; a symbolic link counts as
-// itself. Other refusals get the kind they have for `request`.
-LookUp ProbeEntry(const std::string& path, FileRequest request);
 
 // The names in `directory`, "." and ".." left out, into `names`.
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,

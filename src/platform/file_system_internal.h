@@ -17,10 +17,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace kelvrn::platform {
+
+// The kind of a refusal of `request` that no more particular rule of a
+// platform's error table names: file not found for a reading open, too many
+// files for a writing open, a bad record number for the length of a file,
+// path or file access error for the rest. The same on every platform.
+FailureKind OtherRefusalKind(FileRequest request);
+
+// The longest path, in bytes, that the file system takes.
+std::size_t LongestPath();
+
+// Whether the directory entry `path` exists; a symbolic link counts as
+// itself. Other refusals get the kind they have for `request`.
+LookUp ProbeEntry(const std::string& path, FileRequest request);
 
 // How a replacement reaches the file.
 enum class ReplacementWay {

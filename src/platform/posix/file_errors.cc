@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/file_system_internal.h"
 #include "platform/system_errors.h"
 
 namespace kelvrn::platform::posix {

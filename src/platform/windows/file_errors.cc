@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/file_system_internal.h"
 #include "platform/system_errors.h"
 
 namespace kelvrn::platform::windows {
