@@ -1,6 +1,7 @@
 // The file handle's moves and the kind of an unnamed refusal, the same on
 // every platform; closing is each platform's own.
 #include "platform/file_system.h"
+
 #include "platform/file_system_internal.h"
 
 namespace kelvrn::platform {
