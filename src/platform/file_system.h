@@ -98,10 +98,6 @@ struct LookUp {
   Failure failure{FailureKind::kPathNotFound};  // kFailed only
 };
 
-// The names in `directory`, "." and ".." left out, into `names`.
-LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
-                     FileRequest request);
-
 // What an open does when the file is missing.
 enum class MissingFile { kFail, kCreate };
 

@@ -36,6 +36,10 @@ std::size_t LongestPath();
 // itself. Other refusals get the kind they have for `request`.
 LookUp ProbeEntry(const std::string& path, FileRequest request);
 
+// The names in `directory`, "." and ".." left out, into `names`.
+LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
+                     FileRequest request);
+
 // How a replacement reaches the file.
 enum class ReplacementWay {
   // The new bytes go to a new file beside the old one, which takes the old

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 

@@ -41,10 +41,6 @@ class ProgramArguments {
   std::vector<const char*> environment_;
 };
 
-// The arguments after the program's name joined with single blanks: the
-// command line of a platform that hands a program its arguments only.
-std::string JoinedArguments(int argc, const char* const* argv);
-
 // The command-line text of a command line after the program's name: ended
 // before its first carriage return (the closing one of a command line that
 // a script saved with CR LF line ends passes on) or NUL, leading blanks (20h

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process_internal.h"
+
 namespace kelvrn::platform {
 namespace {
 

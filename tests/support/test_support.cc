@@ -26,6 +26,7 @@
 #include "failure/failure.h"
 #include "platform/dos_names.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 #include "run/run_sequence.h"
 
 namespace kelvrn::testing {

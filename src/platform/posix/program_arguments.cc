@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 
