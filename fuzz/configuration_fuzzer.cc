@@ -13,7 +13,7 @@
 #include "failure/failure.h"
 #include "fuzz_support.h"
 #include "host/configuration_file.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "services/numbers_from_text.h"
 #include "services/text_files.h"
 

@@ -60,12 +60,12 @@ TEST(OptionWordsTest, OtherCommandLinesAreTheHomePath) {
       {{"-v"}, "-V"},
       {{"--HELP"}, "--HELP"},
       {{"--Version"}, "--VERSION"},
-      {{" --help"}, "--HELP"},
       {{"--help "}, "--HELP "},
       {{"--version", ""}, "--VERSION "},
   };
   TempDir cwd;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.home_path);
     ProgramOptions options;
     options.arguments = c.arguments;
     options.working_directory = cwd.path();

@@ -1,6 +1,23 @@
 #include "failure/failure.h"
 
+#include <new>
+#include <type_traits>
+
 namespace kelvrn {
+
+// Failures are thrown, and copied as they are: a copy never fails.
+static_assert(std::is_nothrow_copy_constructible_v<Failure>);
+
+Failure::Failure(FailureKind kind, unsigned long system_error, const char* call,
+                 std::string_view file) noexcept
+    : kind_(kind), system_error_(system_error), call_(call) {
+  if (file.empty()) return;
+  try {
+    file_ = std::make_shared<const std::string>(file);
+  } catch (const std::bad_alloc&) {
+    // No memory for the name: the failure is told without it.
+  }
+}
 
 const char* FailureKindName(FailureKind kind) {
   switch (kind) {

@@ -4,7 +4,7 @@
 #ifndef KELVRN_HANDOFF_HAND_OFF_FILE_H_
 #define KELVRN_HANDOFF_HAND_OFF_FILE_H_
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 

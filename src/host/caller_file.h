@@ -3,7 +3,7 @@
 #ifndef KELVRN_HOST_CALLER_FILE_H_
 #define KELVRN_HOST_CALLER_FILE_H_
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "services/text_values.h"
 
 namespace kelvrn {

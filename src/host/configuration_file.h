@@ -2,7 +2,7 @@
 #ifndef KELVRN_HOST_CONFIGURATION_FILE_H_
 #define KELVRN_HOST_CONFIGURATION_FILE_H_
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "services/text_values.h"
 
 namespace kelvrn {

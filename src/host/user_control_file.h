@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "services/text_values.h"
 
 namespace kelvrn {

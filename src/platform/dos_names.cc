@@ -4,6 +4,8 @@
 
 #include "failure/failure.h"
 #include "platform/ascii.h"
+#include "platform/dos_names_internal.h"
+#include "platform/file_system_internal.h"
 #include "platform/process.h"
 
 namespace kelvrn::platform {
@@ -82,27 +84,6 @@ void AppendResolved(NameParts& resolved, std::size_t kept, NameParts parts) {
   }
 }
 
-// True when a drive's directory names its own drive ("D:\bbs\lan") on a
-// platform whose drive letters have roots of their own (Windows): it is
-// absolute there. Elsewhere such a directory is a relative name like any
-// other.
-bool NamesItsOwnDrive(const std::string& directory) {
-  return HasDrive(directory) && directory.size() > 2 && IsSeparator(directory[2]) &&
-         !DriveRoot(UpperAscii(directory[0]), "").empty();
-}
-
-// Where the names on a mapped drive start: the drive's directory in this
-// file system's form, taken from the current directory unless absolute.
-std::string MappedStart(const std::string& directory, std::string_view current_directory) {
-  if (directory[0] == '/') return directory;
-  if (!NamesItsOwnDrive(directory)) return JoinEntry(std::string(current_directory), directory);
-  DosName start;
-  start.parts = DriveRoot(UpperAscii(directory[0]), current_directory);
-  const std::size_t kept = start.parts.size();
-  AppendResolved(start.parts, kept, SplitParts(std::string_view(directory).substr(2), true));
-  return start.Path();
-}
-
 }  // namespace
 
 bool IsDosDeviceName(std::string_view name) {
@@ -128,15 +109,16 @@ DriveDirectories DriveDirectoriesOf(const char* const* environment) {
 
 bool NeedsCurrentDirectory(std::string_view name, const DriveDirectories& drives) {
   const std::string* mapped = MappedDirectory(name, drives);
-  if (mapped != nullptr) return (*mapped)[0] != '/' && !NamesItsOwnDrive(*mapped);
+  if (mapped != nullptr) return MappedDirectoryNeedsCurrentDirectory(*mapped);
   return IsRelativeDosName(name);
 }
 
 DosName ParseDosName(std::string_view name, std::string_view current_directory,
                      const DriveDirectories& drives) {
   const std::string_view rest = WithoutDrive(name);
-  const std::vector<std::string> given = SplitParts(rest, true);
+  std::vector<std::string> given = SplitParts(rest, true);
   CheckDosParts(rest, given);
+  for (std::string& part : given) part = SystemNamePart(std::move(part));
 
   DosName parsed;
   NameParts root;  // the parts at the start that ".." never leaves
@@ -145,7 +127,7 @@ DosName ParseDosName(std::string_view name, std::string_view current_directory,
   if (mapped != nullptr) {
     // The drive's directory is its root: a name on the drive starts there,
     // whether or not it begins with a separator.
-    parsed.start = MappedStart(*mapped, current_directory);
+    parsed.start = MappedDirectoryStart(*mapped, current_directory);
   } else {
     root = DriveRoot(HasDrive(name) ? UpperAscii(name[0]) : '\0', current_directory);
     whole = root;

@@ -52,10 +52,6 @@ namespace kelvrn::platform {
 // LPT3 or PIPE in any letter case, followed by a colon.
 bool IsDosDeviceName(std::string_view name);
 
-// True when the name is taken from the current directory: it does not begin
-// with a separator, once a drive prefix is passed.
-bool IsRelativeDosName(std::string_view name);
-
 // The directory that each drive letter A to Z stands for, as the environment
 // names it; empty for a letter that is not mapped.
 using DriveDirectories = std::array<std::string, 26>;
@@ -63,10 +59,7 @@ using DriveDirectories = std::array<std::string, 26>;
 // The drive directories of the environment: KELVRN_DRIVE_A to KELVRN_DRIVE_Z,
 // the letter upper case in the name (KELVRN_DRIVE_C=/srv/bbs/drive_c). A
 // variable with an empty value maps nothing. A directory is a name of this
-// file system: absolute when it begins with "/" or, where drive letters
-// have roots of their own (Windows), with a drive and a separator
-// ("D:\bbs\lan", its "." and ".." resolved there); any other is taken from
-// the current directory.
+// file system, made absolute as MappedDirectoryStart says.
 DriveDirectories DriveDirectoriesOf(const char* const* environment);
 
 // The parts of a name, from where it starts down.
@@ -80,15 +73,6 @@ struct DosName {
   // start followed by the parts, each after a slash.
   std::string Path() const;
 };
-
-// Where names on `drive` start on this file system, as the parts of the
-// root directory that ".." never leaves. `drive` is the name's drive letter,
-// upper case, or 0 when it names none; `current_directory` is the current
-// directory when the caller has it, else empty. POSIX: the root "/" for
-// every drive (no parts). Windows: the drive's own root, the part "C:";
-// with no letter, the root of the current directory's drive. Each platform
-// has its own.
-NameParts DriveRoot(char drive, std::string_view current_directory);
 
 // True when parsing the name needs the current directory: a relative name
 // on a drive that is not mapped, or a mapped drive whose directory is not
@@ -121,7 +105,7 @@ struct FoundName {
   // listed has no entry spelled exactly as the part, or kFailed as the view
   // reported it (`failure`).
   LookUpStatus status = LookUpStatus::kFound;
-  FailureKind failure = FailureKind::kPathNotFound;
+  Failure failure{FailureKind::kPathNotFound};
   std::string directory;     // the directory that holds the last part, found
   std::string entry;         // the last part: the entry found, or as spelled; empty for the root
   bool exists = false;       // the entry was found
@@ -135,9 +119,6 @@ struct FoundName {
 // parts above `parts` (or a name's own start).
 FoundName FindDosName(const NameParts& parts, const DirectoryView& view,
                       const std::string& start = "/");
-
-// True when a and b are equal but for the case of ASCII letters.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace kelvrn::platform
 

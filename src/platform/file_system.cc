@@ -1,6 +1,8 @@
-// The owners' moves and the kind of an unnamed refusal, the same on every
-// platform; closing and abandoning are each platform's own.
+// The file handle's moves and the kind of an unnamed refusal, the same on
+// every platform; closing is each platform's own.
 #include "platform/file_system.h"
+
+#include "platform/file_system_internal.h"
 
 namespace kelvrn::platform {
 
@@ -20,33 +22,7 @@ FailureKind OtherRefusalKind(FileRequest request) {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   // The file held until now is closed by `dropped` going.
   const FileHandle dropped(std::exchange(native_, other.Release()));
-  return *this;
-}
-
-Replacement::~Replacement() { AbandonReplacement(*this); }
-
-Replacement::Replacement(Replacement&& other) noexcept
-    : way(other.way),
-      file(std::move(other.file)),
-      target_path(std::move(other.target_path)),
-      temporary_path(std::move(other.temporary_path)),
-      pending(std::move(other.pending)),
-      permission_bits(other.permission_bits),
-      signal_slot(std::exchange(other.signal_slot, -1)) {
-  other.temporary_path.clear();
-}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-  if (this == &other) return *this;
-  AbandonReplacement(*this);
-  way = other.way;
-  file = std::move(other.file);
-  target_path = std::move(other.target_path);
-  temporary_path = std::move(other.temporary_path);
-  other.temporary_path.clear();
-  pending = std::move(other.pending);
-  permission_bits = other.permission_bits;
-  signal_slot = std::exchange(other.signal_slot, -1);
+  name_ = std::move(other.name_);
   return *this;
 }
 

@@ -1,8 +1,9 @@
 // The file system as the file channels need it: owned handles of open
 // files, the look-ups that DOS names are matched with, reads, the length of
 // a file, and the replacement of a file written anew. Everything here speaks
-// in failure kinds; the operating system's own error numbers stay inside the
-// implementation of each platform (platform/posix/, platform/windows/).
+// in failures: each platform (platform/posix/, platform/windows/) turns its
+// own error numbers into their kinds in one table, and a failure carries
+// the number, with the call and the file, only for the last-resort message.
 //
 // Files are opened so that no program started later inherits them. Files
 // for reading are accepted only when they prove to be regular files, so
@@ -11,7 +12,7 @@
 // followed only when they belong to the user or to the owner of the
 // directory that holds them (POSIX; see OpenRegularFile). No file is locked
 // for reading; on POSIX a file rewritten in place is locked while it is
-// rewritten (see ReplacementWay::kInPlace).
+// rewritten (see BeginReplacement).
 //
 // A file written anew replaces the old one in one of two ways (see
 // BeginReplacement): by a rename, when that loses nothing of the old file,
@@ -21,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,33 +45,30 @@ enum class FileRequest {
   kLength,          // the length of an open file
 };
 
-// The kind of a refusal of `request` that no more particular rule of a
-// platform's error table names: file not found for a reading open, too many
-// files for a writing open, a bad record number for the length of a file,
-// path or file access error for the rest. The same on every platform.
-FailureKind OtherRefusalKind(FileRequest request);
-
-// The longest path, in bytes, that the file system takes.
-std::size_t LongestPath();
-
 // An open file of the system, owned: the destructor closes it (a refusal
 // then is ignored; Close reports one). Move-only. The native value is the
-// platform's own and means nothing outside the platform layer.
+// platform's own and means nothing outside the platform layer. The file's
+// name, kept once at the open, names it in the failures of the calls made
+// on it, without an allocation when they are raised.
 class FileHandle {
  public:
   using Native = std::intptr_t;
   static constexpr Native kNone = -1;
 
   FileHandle() = default;
-  explicit FileHandle(Native native) : native_(native) {}
+  explicit FileHandle(Native native, std::shared_ptr<const std::string> name = nullptr)
+      : native_(native), name_(std::move(name)) {}
   ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : native_(std::exchange(other.native_, kNone)) {}
+  FileHandle(FileHandle&& other) noexcept
+      : native_(std::exchange(other.native_, kNone)), name_(std::move(other.name_)) {}
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
   bool is_open() const { return native_ != kNone; }
   Native native() const { return native_; }
+  // The file's name, for failures; null when none was kept.
+  const std::shared_ptr<const std::string>& name() const { return name_; }
   // Gives the native value up without closing it.
   Native Release() { return std::exchange(native_, kNone); }
 
@@ -79,6 +78,7 @@ class FileHandle {
 
  private:
   Native native_ = kNone;
+  std::shared_ptr<const std::string> name_;
 };
 
 // The current directory, as an absolute path. Fails with path not found when
@@ -95,16 +95,8 @@ enum class LookUpStatus {
 };
 struct LookUp {
   LookUpStatus status = LookUpStatus::kFound;
-  FailureKind failure = FailureKind::kPathNotFound;  // kFailed only
+  Failure failure{FailureKind::kPathNotFound};  // kFailed only
 };
-
-// Whether the directory entry `path` exists; a symbolic link counts as
-// itself. Other refusals get the kind they have for `request`.
-LookUp ProbeEntry(const std::string& path, FileRequest request);
-
-// The names in `directory`, "." and ".." left out, into `names`.
-LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
-                     FileRequest request);
 
 // What an open does when the file is missing.
 enum class MissingFile { kFail, kCreate };
@@ -135,40 +127,26 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
 // The length in bytes that the open file has now; the position stays.
 std::int64_t FileSize(const FileHandle& file);
 
-// How a replacement reaches the file.
-enum class ReplacementWay {
-  // The new bytes go to a new file beside the old one, which takes the old
-  // file's name in one rename at the commit: other programs see the old
-  // file or the whole new one, never a part.
-  kRename,
-  // The old file itself is rewritten at the commit: the new bytes from its
-  // start in one write, the file cut to their length, flushed. On POSIX the
-  // file is locked (flock, exclusive) from BeginReplacement to the end of
-  // the commit, so that runs at once rewrite it one after the other;
-  // SIGTERM and SIGHUP wait from the write to the cut; a write refused part
-  // way leaves the file cut at what was written. Readers take no lock: one
-  // that reads during the commit may see new bytes over old ones.
-  kInPlace,
-};
+struct ReplacementState;  // the platform layer's own
 
-// The new contents of a file on their way to replacing it, owned: the
-// destructor abandons what is not committed (the new file goes, the old one
-// stays as it was). Move-only. The fields belong to the platform layer.
-struct Replacement {
-  Replacement() = default;
+// The new contents of a file on their way to replacing it, owned: going, it
+// abandons what is not committed (the new file goes, the old one stays as
+// it was). Move-only; what it holds belongs to the platform layer.
+class Replacement {
+ public:
+  Replacement() noexcept;
   ~Replacement();
   Replacement(Replacement&& other) noexcept;
   Replacement& operator=(Replacement&& other) noexcept;
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
-  ReplacementWay way = ReplacementWay::kRename;
-  FileHandle file;               // the new file (kRename), or the old one (kInPlace)
-  std::string target_path;       // the file that is replaced (symbolic links followed)
-  std::string temporary_path;    // kRename: the new file's name beside the target, once it has one
-  std::string pending;           // kInPlace: the bytes, written at the commit
-  unsigned permission_bits = 0;  // given to a new file before it takes its place
-  int signal_slot = -1;          // where the signal clean-up finds the temporary name
+ private:
+  friend Replacement BeginReplacement(const std::string& path);
+  friend ReplacementState& StateOf(Replacement& replacement);
+  friend const ReplacementState& StateOf(const Replacement& replacement);
+
+  std::unique_ptr<ReplacementState> state_;
 };
 
 // Prepares to replace the file `path`, or to create it. `path` is followed
@@ -178,14 +156,18 @@ struct Replacement {
 // the user may write (path or file access error, or permission denied on a
 // read-only file system, otherwise).
 //
-// The way is kRename when the directory takes a new entry, the old file has
-// one link only, and the new file can be given the old one's owner, group
-// and permission bits; otherwise kInPlace (the old file is opened for
-// writing without losing a byte, and locked: a lock that another run holds
-// past a bounded wait is permission denied). An old file that another run
-// replaces meanwhile (the name no longer holds it) is opened again. A
-// new file gets read and write for everyone less the user's mask. A missing
-// directory is path not found; a refusal maps as for a writing open.
+// The new bytes go to a new file beside the old one, which takes the old
+// file's name in one rename at the commit, when the directory takes a new
+// entry, the old file has one link only, and the new file can be given the
+// old one's owner, group and permission bits: other programs see the old
+// file or the whole new one. Otherwise the old file itself is rewritten at
+// the commit (it is opened for writing without losing a byte now and, on
+// POSIX, locked: a lock that another run holds past a bounded wait is
+// permission denied). An old file that another run replaces meanwhile (the
+// name no longer holds it) is opened again. A new file gets read and write
+// for everyone less the user's mask. A missing directory is path not found;
+// a refusal maps as for a writing open. Temporaries that ended runs left
+// beside the file are removed first, once they are five minutes old.
 Replacement BeginReplacement(const std::string& path);
 
 // Appends bytes to the new contents. A refusal (no space, the file-size
@@ -193,15 +175,12 @@ Replacement BeginReplacement(const std::string& path);
 // refusal, and the old file is untouched.
 void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size);
 
-// Puts the new contents in place (kRename: the bytes flushed, then the
-// rename; kInPlace: one write from the start, the cut, the flush). On a
+// Puts the new contents in place (by a rename: the bytes flushed, then the
+// rename; in place: one write from the start, the cut, the flush). On a
 // failure before the old file is touched the new file is dropped and the
 // old one is left as it was; the failure is raised. Either way the
 // replacement is finished.
 void CommitReplacement(Replacement& replacement);
-
-// Drops the new contents; the old file is left as it was. Raises nothing.
-void AbandonReplacement(Replacement& replacement) noexcept;
 
 }  // namespace kelvrn::platform
 

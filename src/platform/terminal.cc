@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -150,7 +151,6 @@ GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversio
 }
 
 std::string AttributeSequence(unsigned char attribute) {
-  if (attribute == 0x07) return "\x1b[0m";
   // PC colour numbers (blue 1, red 4, ...) in ANSI order (red 1, blue 4).
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int foreground = attribute & 0x0F;
@@ -169,7 +169,28 @@ bool TerminalTakesNoSequences() {
   return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-std::string PlainTerminalBytes(const GlyphTable& glyphs, std::string_view stream) {
+TerminalWriter::TerminalWriter() : state_(std::make_unique<State>()) {}
+TerminalWriter::~TerminalWriter() = default;
+TerminalWriter::TerminalWriter(TerminalWriter&& other) noexcept = default;
+TerminalWriter& TerminalWriter::operator=(TerminalWriter&& other) noexcept = default;
+
+TerminalWriter MakeTerminalWriter(const TerminalStart& start) {
+  TerminalWriter writer;
+  TerminalWriter::State& state = writer.state();
+  state.glyphs = MakeGlyphTable(LocaleCodeset());
+  state.columns = start.columns;
+  state.rows = start.rows;
+  if (start.cursor_reported) {
+    state.cursor_row = start.cursor_row;
+    state.cursor_column = start.cursor_column;
+  }
+  return writer;
+}
+
+void DropTerminalBytes(TerminalWriter& writer) { writer.state().pending.clear(); }
+
+std::string PlainTerminalBytes(const TerminalWriter& writer, std::string_view stream) {
+  const GlyphTable& glyphs = writer.state().glyphs;
   std::string out;
   out.reserve(stream.size());
   for (const char c : stream) {

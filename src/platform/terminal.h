@@ -9,63 +9,50 @@
 #ifndef KELVRN_PLATFORM_TERMINAL_H_
 #define KELVRN_PLATFORM_TERMINAL_H_
 
-#include <array>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kelvrn::platform {
 
-// For each code page 437 byte, the bytes that show its glyph on the terminal.
-using GlyphTable = std::array<std::string, 256>;
+// The writer of the display: it turns drawing steps into the terminal's
+// output and collects it until FlushTerminal. What it knows of the terminal
+// is the platform's own. Move-only.
+class TerminalWriter {
+ public:
+  struct State;  // the platform's own
 
-// The Unicode character of a code page 437 byte as the PC screen shows it:
-// 01h is U+263A, 1Bh U+2190, 7Fh U+2302, and so on; 00h is a blank. The
-// Windows console is given these characters, and the Windows file calls
-// the same characters of 80h-FFh.
-char32_t Cp437Character(unsigned char byte);
+  // A writer for an 80 x 25 terminal whose cursor is not known, with no
+  // glyphs: MakeTerminalWriter gives a real one.
+  TerminalWriter();
+  ~TerminalWriter();
+  TerminalWriter(TerminalWriter&& other) noexcept;
+  TerminalWriter& operator=(TerminalWriter&& other) noexcept;
+  TerminalWriter(const TerminalWriter&) = delete;
+  TerminalWriter& operator=(const TerminalWriter&) = delete;
 
-// The character set of the user's locale (LC_CTYPE as the environment sets
-// it), for example "UTF-8" or "ANSI_X3.4-1968". The program's own locale is
-// left as it was.
-std::string LocaleCodeset();
+  State& state() const { return *state_; }
 
-// The glyph table for a terminal in the character set, each code page 437
-// byte as the PC screen shows it (01h is U+263A, 1Bh U+2190, 7Fh U+2302,
-// and so on; 00h is a blank): UTF-8 as it is; an
-// ASCII set through a fixed table of look-alikes ('+', '-', '|', 'e' for
-// e-acute, ...); any other set through iconv, with the look-alike where the
-// set lacks the character. '?' stands for a glyph with no look-alike. No
-// form holds a byte below 20h, 7Fh, or (as a single byte) 80h-9Fh.
-GlyphTable MakeGlyphTable(std::string_view codeset);
+ private:
+  std::unique_ptr<State> state_;
+};
 
-// One character, in UTF-8, in the terminal's character set; "" when the set
-// lacks it.
-using CharacterConversion = std::function<std::string(const std::string& utf8)>;
-
-// MakeGlyphTable with the platform's conversion into the set (empty when
-// the platform cannot convert into it): what every platform's
-// MakeGlyphTable shares.
-GlyphTable MakeGlyphTableWith(std::string_view codeset, const CharacterConversion& convert);
-
-// The terminal sequence that selects a PC text attribute: SGR 0 (the
-// terminal's own colours) for attribute 07h; otherwise SGR 0 and the ANSI
-// foreground (30-37, bright 90-97), background (40-47) and blink (5).
-std::string AttributeSequence(unsigned char attribute);
-
-// What the writer knows about the terminal and the bytes it has collected.
-struct TerminalWriter {
-  GlyphTable glyphs;
+struct TerminalStart {
   int columns = 80;
   int rows = 25;
-  std::string pending;
-  // The attribute the terminal draws in now; its own colours at start.
-  unsigned char attribute = 0x07;
-  bool viewport_region_set = false;  // scrolling region 1..rows-1 selected
-  // Where the terminal's cursor is, or 0 when not known.
-  int cursor_row = 0;
-  int cursor_column = 0;
+  int cursor_row = 25;  // the last row, column 1, when the terminal does not answer
+  int cursor_column = 1;
+  bool cursor_reported = false;
 };
+
+// A writer for the terminal as StartTerminal found it (its size, and its
+// cursor when the terminal told where it is), each code page 437 byte drawn
+// as its glyph in the character set of the user's locale. A default
+// TerminalStart gives the writer of a terminal that takes no sequences.
+TerminalWriter MakeTerminalWriter(const TerminalStart& start);
+
+// Drops the bytes the writer has collected.
+void DropTerminalBytes(TerminalWriter& writer);
 
 // Glyphs side by side from (row, column) on, in the attribute; they end at
 // column `columns` at the latest.
@@ -84,9 +71,12 @@ void RingBell(TerminalWriter& writer);
 // The cursor to (row, column).
 void PlaceCursor(TerminalWriter& writer, int row, int column);
 
-// The end of the run: the terminal's own colours, the whole screen as
-// scrolling region, the cursor visible at (row, column).
-void RestoreTerminal(TerminalWriter& writer, int row, int column);
+// The end of the run: the colours stay the console's attribute at its end
+// (light grey on black, 07h, after every run), selected on the terminal
+// should nothing have selected them yet; the whole screen as scrolling
+// region, the cursor visible at (row, column). On Windows the console's own
+// attribute becomes that attribute, and its cursor shape is put back.
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute);
 
 // Writes the collected bytes to standard output (WriteStandardOutput); the
 // bytes are gone either way.
@@ -114,17 +104,9 @@ int TerminalColumns();
 
 // The bytes of a byte stream for a terminal that takes no escape sequences:
 // 07h (the bell), 09h (the tab), 0Ah and 0Dh (the line ends) as they are,
-// every other byte as its glyph form, so no control byte and no escape
+// every other byte as the writer's glyph form of it, so no control byte and no escape
 // sequence reaches the terminal.
-std::string PlainTerminalBytes(const GlyphTable& glyphs, std::string_view stream);
-
-struct TerminalStart {
-  int columns = 80;
-  int rows = 25;
-  int cursor_row = 25;  // the last row, column 1, when the terminal does not answer
-  int cursor_column = 1;
-  bool cursor_reported = false;
-};
+std::string PlainTerminalBytes(const TerminalWriter& writer, std::string_view stream);
 
 // Standard output is a terminal: arms the clean-up that leaves the terminal
 // usable when SIGTERM or SIGHUP ends the run, then finds the size (80 x 25
@@ -141,13 +123,6 @@ void EndTerminal();
 // mode restored afterwards (and by the signal clean-up should a signal end
 // the wait). Otherwise does nothing.
 void WaitForKeyIfInteractive(const char* prompt);
-
-// What the signal clean-up does, for the signal handler only: ends any
-// sequence cut short, the terminal's own colours, the whole screen as
-// scrolling region with the cursor kept where it is, the cursor visible,
-// and the input mode restored if it is changed at that moment. Only
-// async-signal-safe calls; the screen is left alone unless armed.
-void CleanUpTerminalAfterSignal();
 
 }  // namespace kelvrn::platform
 

@@ -3,7 +3,7 @@
 #ifndef KELVRN_RUN_FAILURE_REPORT_H_
 #define KELVRN_RUN_FAILURE_REPORT_H_
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "handoff/hand_off_file.h"
@@ -11,10 +12,11 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "run/failure_report.h"
-#include "run/run_state.h"
+#include "run/last_resort_line.h"
 #include "run/screen_texts.h"
 #include "services/printed_output.h"
 #include "services/text_files.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 namespace {
@@ -93,22 +95,27 @@ bool UnderFailureReport(RunState& state, Resume resume, Part part) {
   }
 }
 
-// "kelvrn: " and the parts, a line on standard error, allocating nothing.
-void WriteErrorLine(const char* what, const char* when) {
-  platform::WriteStandardError("kelvrn: ");
-  platform::WriteStandardError(what);
-  platform::WriteStandardError(when);
-  platform::WriteStandardError("\n");
-}
-
 constexpr char kPrompt[] = "Hit any key to return to system";
 
-// A failure while the failure report is itself in progress: a short message
-// on the standard error, and the prompt when a person is at the terminal.
-void ReportUncaughtFailure(const char* failure, const char* when) {
+// A failure that the failure report cannot show (one raised while the
+// report is itself in progress, or before the console is there): a short
+// message on the standard error, and the prompt when a person is at the
+// terminal.
+void ReportUncaughtFailure(const Failure& failure, std::string_view when) {
   CancelRouting();
   EndConsole();
-  WriteErrorLine(failure, when);
+  WriteLastResortLine(failure, when, platform::WriteStandardError);
+  platform::WaitForKeyIfInteractive(kPrompt);
+}
+
+// Any other exception of the language's library ends the run the same way,
+// in its own words.
+void ReportUncaughtException(const char* what) {
+  CancelRouting();
+  EndConsole();
+  platform::WriteStandardError("kelvrn: ");
+  platform::WriteStandardError(what);
+  platform::WriteStandardError("\n");
   platform::WaitForKeyIfInteractive(kPrompt);
 }
 
@@ -121,7 +128,7 @@ void* reserve = nullptr;
 // No memory left even for the failure report, or for the failure itself:
 // the short message, and the end of the process with status 0.
 [[noreturn]] void EndWithoutMemory() {
-  WriteErrorLine(FailureKindName(FailureKind::kOutOfMemory), "");
+  WriteLastResortLine(Failure(FailureKind::kOutOfMemory), "", platform::WriteStandardError);
   platform::WaitForKeyIfInteractive(kPrompt);
   platform::EndProcessAtOnce(0);
 }
@@ -150,14 +157,14 @@ Text ResolveHomePath(const Text& command_line_text, const char* const* environme
   return platform::EnvironmentValue(environment, kHomePathVariable);
 }
 
-int RunSequence(int argc, const char* const* argv, const char* const* environment) {
-  platform::BeginSignalGuard();
+int RunSequence(std::string_view command_line, const char* const* environment) {
+  platform::BeginRunProtection();
   HoldMemoryInReserve();
   RunState state;
   try {
     StartConsole();
     MapDrives(environment);
-    const Text command_line_text = platform::CommandLineText(argc, argv);
+    const Text command_line_text = platform::CommandLineText(command_line);
 
     // The failure report is installed first: from here on every failure
     // ends the part under way and comes to ReportFailure, which either
@@ -179,20 +186,23 @@ int RunSequence(int argc, const char* const* argv, const char* const* environmen
         });
       }
     } catch (const Failure& failure) {
-      ReportUncaughtFailure(failure.what(), " while reporting a failure");
+      ReportUncaughtFailure(failure, " while reporting a failure");
     }
   } catch (const std::bad_alloc&) {
     // Before the console was taken over, or while the report ran.
-    ReportUncaughtFailure(FailureKindName(FailureKind::kOutOfMemory), "");
+    ReportUncaughtFailure(Failure(FailureKind::kOutOfMemory), "");
+  } catch (const Failure& failure) {
+    // Before the failure report was installed.
+    ReportUncaughtFailure(failure, "");
   } catch (const std::exception& failure) {
-    ReportUncaughtFailure(failure.what(), "");
+    ReportUncaughtException(failure.what());
   }
 
   // The end of the run: every open file closed, pending output written,
   // nothing more printed, exit status 0.
   CloseAllFiles();
   EndConsole();
-  platform::EndSignalGuard();
+  platform::EndRunProtection();
   return 0;
 }
 

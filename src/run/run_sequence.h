@@ -5,6 +5,8 @@
 #ifndef KELVRN_RUN_RUN_SEQUENCE_H_
 #define KELVRN_RUN_RUN_SEQUENCE_H_
 
+#include <string_view>
+
 #include "services/text_values.h"
 
 namespace kelvrn {
@@ -14,7 +16,9 @@ namespace kelvrn {
 Text ResolveHomePath(const Text& command_line_text, const char* const* environment);
 
 // Runs the whole sequence once and returns the exit status, 0 in every case.
-int RunSequence(int argc, const char* const* argv, const char* const* environment);
+// `command_line` is the command line after the program's name as the
+// platform hands it on (platform::ProgramArguments::command_line).
+int RunSequence(std::string_view command_line, const char* const* environment);
 
 }  // namespace kelvrn
 

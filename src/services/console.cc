@@ -76,11 +76,15 @@ void PutDisplayByte(ConsoleState& console, unsigned char byte) {
       break;
     case 0x09:
       // Blanks up to the next tab stop (columns 9, 17, 25, ...); at least
-      // one. A full line also ends the tab, so that a row narrower than
-      // eight columns cannot keep it going for ever.
+      // one. Each blank is a character: on a full line it starts a new line
+      // first, so a tab that reaches the end of a row W columns wide (W not
+      // a multiple of 8) goes on to column 9 of the next row. Only on a row
+      // narrower than eight columns, which holds no tab stop past its
+      // start, does a full line end the tab (it would go on for ever).
       do {
         PutCharacter(console, ' ');
-      } while ((console.column - 1) % 8 != 0 && console.column <= console.width);
+      } while ((console.column - 1) % 8 != 0 &&
+               (console.column <= console.width || console.width >= 8));
       break;
     case 0x0A:
     case 0x0D:

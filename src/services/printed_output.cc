@@ -7,7 +7,6 @@
 
 #include "platform/terminal.h"
 #include "services/console.h"
-#include "services/text_files.h"
 
 namespace kelvrn {
 namespace {
@@ -16,7 +15,10 @@ namespace {
 // is the redirected byte stream of an 80 x 25 screen.
 ConsoleState console;
 platform::TerminalWriter writer;  // its glyphs serve a plain terminal too
+// The file channel the current statement is routed to (0: the console), and
+// what takes its bytes.
 int routed_channel = 0;
+StatementSink routed_sink = nullptr;
 bool console_ended = false;
 // Standard output has refused a write (other than to a reader that has
 // gone): the refusal was told on standard error, and nothing more is
@@ -55,7 +57,7 @@ void NoteOutputResult(const std::string& reason) {
 // refused a write before.
 void WriteTerminalBytes() {
   if (output_refused) {
-    writer.pending.clear();
+    platform::DropTerminalBytes(writer);
     return;
   }
   NoteOutputResult(platform::FlushTerminal(writer));
@@ -92,7 +94,7 @@ void Flush() {
   if (console.redirected) {
     if (!output_refused) {
       NoteOutputResult(platform::WriteStandardOutput(
-          console.plain_terminal ? platform::PlainTerminalBytes(writer.glyphs, console.stream)
+          console.plain_terminal ? platform::PlainTerminalBytes(writer, console.stream)
                                  : console.stream));
     }
     console.stream.clear();
@@ -117,20 +119,12 @@ void StartConsole() {
   if (platform::TerminalTakesNoSequences()) {
     // Plain lines, as redirected output has them, in the terminal's width
     // and character set: no sequence, no cursor report, nothing to restore.
-    writer = platform::TerminalWriter{};
-    writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
+    writer = platform::MakeTerminalWriter(platform::TerminalStart{});
     BeginConsole(console, platform::TerminalColumns(), 25, 1, 1, ConsoleOutput::kPlainTerminal);
     return;
   }
   const platform::TerminalStart start = platform::StartTerminal();
-  writer = platform::TerminalWriter{};
-  writer.glyphs = platform::MakeGlyphTable(platform::LocaleCodeset());
-  writer.columns = start.columns;
-  writer.rows = start.rows;
-  if (start.cursor_reported) {
-    writer.cursor_row = start.cursor_row;
-    writer.cursor_column = start.cursor_column;
-  }
+  writer = platform::MakeTerminalWriter(start);
   BeginConsole(console, start.columns, start.rows, start.cursor_row, start.cursor_column,
                ConsoleOutput::kDisplay);
 }
@@ -142,7 +136,8 @@ void EndConsole() {
     return;
   }
   ShowChanges();
-  platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width));
+  platform::RestoreTerminal(writer, console.row, std::min(console.column, console.width),
+                            console.attribute);
   WriteTerminalBytes();
   platform::EndTerminal();
   console_ended = true;
@@ -161,7 +156,7 @@ void PrintText(const Text& text) {
   if (routed_channel != 0) {
     // A failure of the channel ends the statement: the console again.
     try {
-      WriteBytes(routed_channel, text);
+      routed_sink(routed_channel, text);
     } catch (...) {
       routed_channel = 0;
       throw;
@@ -175,8 +170,8 @@ void PrintLine(const Text& text) {
   if (routed_channel != 0) {
     // The statement ends here, whether its bytes reach the channel or not.
     const int channel = std::exchange(routed_channel, 0);
-    WriteBytes(channel, text);
-    WriteBytes(channel, "\r\n");
+    routed_sink(channel, text);
+    routed_sink(channel, "\r\n");
     return;
   }
   PutOnConsole([&] {
@@ -192,7 +187,10 @@ void PrintLine(const Text& text) {
 
 void PrintIntegerLine(std::int32_t value) { PrintLine(PrintedInteger(value)); }
 
-void RouteStatement(int channel) { routed_channel = channel; }
+void RouteStatement(int channel, StatementSink sink) {
+  routed_channel = channel;
+  routed_sink = sink;
+}
 
 void CancelRouting() { routed_channel = 0; }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "services/text_values.h"
 
@@ -47,9 +48,14 @@ void PrintLine(const Text& text);
 // every 16-bit value prints exactly as before.
 void PrintIntegerLine(std::int32_t value);
 
+// What takes the bytes of a statement routed to a file channel: the file
+// channel's own writer, which the text files register when they route a
+// statement (SelectOutput). It may raise a Failure.
+using StatementSink = void (*)(int channel, std::string_view bytes);
+
 // Routes the current statement to an open file channel (used by
-// SelectOutput only): its bytes go to WriteBytes on that channel.
-void RouteStatement(int channel);
+// SelectOutput only): its bytes, in order, go to `sink` with that channel.
+void RouteStatement(int channel, StatementSink sink);
 
 // Sends the destination back to the console (the failure report does this
 // when it catches a failure).

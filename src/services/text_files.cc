@@ -121,7 +121,7 @@ void OpenOnDisk(const platform::DosName& name, OpenMode mode, FileChannel& opene
     case platform::LookUpStatus::kFound:
       break;
     case platform::LookUpStatus::kFailed:
-      Raise(found.failure);
+      throw found.failure;
     case platform::LookUpStatus::kNotListable:
       // A directory that refused its list holds no entry of that exact
       // spelling: the file may be there in another, so nothing is opened
@@ -296,7 +296,7 @@ bool AtEnd(int channel) {
 void SelectOutput(int channel) {
   const FileChannel& open = OpenChannelOrRaise(channel);
   if (open.mode != OpenMode::kWrite) Raise(FailureKind::kBadFileMode);
-  RouteStatement(channel);
+  RouteStatement(channel, &WriteBytes);
 }
 
 void WriteBytes(int channel, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "failure/failure.h"
+#include "support/test_support.h"
 
 namespace kelvrn {
 namespace {
@@ -49,8 +50,15 @@ TEST(ConfigurationLine, IntegerKeys) {
 
 TEST(ConfigurationLine, LanPathIsTakenUnchanged) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LR C:\\LAN", "C:\\LAN"}, {"LR", ""},    {"LR  C:\\LAN ", " C:\\LAN "},
-      {"LRC:\\LAN", ":\\LAN"},   {"LR X", "X"},
+      {"LR C:\\LAN", "C:\\LAN"},
+      {"LR", ""},
+      {"LR  C:\\LAN ", " C:\\LAN "},
+      {"LRC:\\LAN", ":\\LAN"},
+      {"LR X", "X"},
+      // Keys are upper case only: these lines are not the LAN path.
+      {"lr F:\\X", "old"},
+      {"Lr F:\\X", "old"},
+      {"lR F:\\X", "old"},
   };
   for (const auto& [line, lan_path] : cases) {
     RunState state;
@@ -68,6 +76,21 @@ TEST(ConfigurationLine, LaterLinesReplaceEarlierOnes) {
   ApplyConfigurationLine("LR", state);
   EXPECT_EQ(state.wf, 0);
   EXPECT_EQ(state.lan_path, "");
+}
+
+TEST(ReadConfiguration, KeysInOtherLetterCasesAreOtherLines) {
+  // Neither the "lr" and "Lr" lines after the LAN path line nor the "wf"
+  // line replaces a value.
+  testing::TempDir dir;
+  testing::WriteBytes(dir.File("gt.cnf"),
+                      "WF 10\r\nLR C:\\LAN\r\nlr F:\\X\r\nwf 99\r\nLr G:\\Y\r\nFG 7");
+  RunState state;
+  state.data_path = dir.path();
+  ReadConfiguration(state);
+  EXPECT_EQ(state.step_code, StepCode::kNoOpenUnderWay);
+  EXPECT_EQ(state.lan_path, "C:\\LAN");
+  EXPECT_EQ(state.wf, 10);
+  EXPECT_EQ(state.fg, 7);  // the last line has no line end
 }
 
 TEST(ConfigurationLine, ValuesThatDoNotConvertFail) {

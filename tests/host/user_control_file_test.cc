@@ -54,6 +54,12 @@ TEST(UserControlFile, FindsTheFirstRecordThatBeginsWithTheName) {
       {"511 bytes", anna, Record(anna).substr(0, 511), 1},
       {"1,000 bytes: the partial record is never read", anna,
        Record("A") + Record(anna).substr(0, 488), 2},
+      // The count drops the remainder: a partial record that does not match
+      // is not counted, or the result would be one more.
+      {"511 bytes of another record", anna, Record("B").substr(0, 511), 1},
+      {"1,000 bytes, no match", anna, Record("A") + Record("B").substr(0, 488), 2},
+      {"3 records and 100 bytes, no match", anna,
+       Record("A") + Record("B") + Record("C") + Record("D").substr(0, 100), 4},
       {"31-byte name equals the whole field", std::string(31, 'N'),
        Record(std::string(30, 'N') + "M") + Record(std::string(31, 'N')), 2},
       {"32-byte name never matches", std::string(32, 'N'), Record(std::string(31, 'N')), 2},
@@ -83,6 +89,15 @@ TEST(UserControlFile, TheNameFieldIsBytesOneToThirtyOne) {
   const std::string full =
       std::string(1, '\0') + std::string(31, 'N') + "XYZ" + std::string(477, '\0');
   EXPECT_EQ(SearchFor(std::string(31, 'N'), full), 1);
+  // A name of 32 bytes or more never matches, not even a record that holds
+  // the whole name from byte 1 on: what it has past byte 31 is not in the
+  // field.
+  for (const std::string& name :
+       {std::string(32, 'N'), std::string("MARIA ALEXANDRA VON HOHENBERG-SMITH")}) {
+    const std::string spilling = std::string(1, '\0') + name + std::string(511 - name.size(), '\0');
+    ASSERT_EQ(spilling.size(), 512u);
+    EXPECT_EQ(SearchFor(name, spilling + spilling), 3) << name;
+  }
 }
 
 TEST(UserControlFile, SearchesPastTheSixteenBitRange) {

@@ -37,6 +37,9 @@ TEST(ParseDosName, RefusesWhatDosRefuses) {
       "C:\\A:B",
       "::",
       "1:\\X",
+      "@:\\X",  // the bytes next to the letters are no drives
+      "`:\\X",
+      "{:\\X",
       "A;B",
       "A<B",
       "A=B",

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 namespace {
 
 std::string CommandLineOf(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "kelvrn");
-  return CommandLineText(static_cast<int>(arguments.size()), arguments.data());
+  return CommandLineText(JoinedArguments(static_cast<int>(arguments.size()), arguments.data()));
 }
 
 TEST(CommandLineText, BlanksCaseAndJoining) {
@@ -36,6 +40,26 @@ TEST(CommandLineText, BlanksCaseAndJoining) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandLineOf(c.arguments), c.text);
+  }
+}
+
+// A command line that the platform hands on as typed (Windows): the same
+// rules on the text itself, which may hold what no argument can.
+TEST(CommandLineText, OfATextAsTyped) {
+  struct Case {
+    std::string_view command_line;
+    std::string text;
+  };
+  const Case cases[] = {
+      {" c:\\gt ", "C:\\GT "},
+      {"\t c:\\gt", "\t C:\\GT"},
+      {"  \"c:\\my  gt\"\t", "\"C:\\MY  GT\"\t"},
+      {std::string_view(" /a\0/b", 6), "/A"},  // a NUL ends it, as a carriage return does
+      {std::string_view("\0/b", 3), ""},
+      {" /a\r\0", "/A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineText(c.command_line), c.text);
   }
 }
 

@@ -41,6 +41,13 @@ const HostLayout kBoard = {
     .other_files = {{"gt/gtuser.bbs", "1 DECOY PERSON A B C D 1 2 E\r\n"}},
 };
 
+// The board with another LAN path in its configuration.
+HostLayout BoardWithLanPath(const std::string& lan_path) {
+  HostLayout layout = kBoard;
+  layout.configuration = "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR " + lan_path + "\r\n";
+  return layout;
+}
+
 // The board with its hand-off file yet to be made.
 HostLayout BoardWithoutAHandOffFile() {
   HostLayout layout = kBoard;
@@ -181,6 +188,28 @@ const WholeRunCase kDosDriveRuns[] = {
      .shown_home = "C:\\GT",
      .screen = NoCallerFileOnC,
      .hand_off = KeptHandOff},
+    // A: and Z: are drives like the others: mapped by KELVRN_DRIVE_A and
+    // KELVRN_DRIVE_Z, their names are found under their directories.
+    {.name = "TheFirstAndTheLastLetter",
+     .host = BoardWithLanPath("Z:\\DATA"),
+     .arguments = {"A:\\GT"},
+     .environment = {"KELVRN_DRIVE_A={root}/drive_c", "KELVRN_DRIVE_Z={root}/lan"},
+     .shown_home = "A:\\GT",
+     .screen =
+         [](const Shown& s) {
+           return FullReport(s.home, "MARY JONES", "Z:\\DATA", " 11 ", "ANNA BERG");
+         },
+     .hand_off = [](const Shown&) { return ExampleHandOff("Z:\\DATA"); }},
+    {.name = "TheFirstAndTheLastLetterInLowerCase",
+     .host = BoardWithLanPath("z:\\data"),
+     .arguments = {},
+     .environment = {"KELVRN_DRIVE_A={root}/drive_c", "KELVRN_DRIVE_Z={root}/lan", "GTPATH=a:\\gt"},
+     .shown_home = "a:\\gt",
+     .screen =
+         [](const Shown& s) {
+           return FullReport(s.home, "MARY JONES", "z:\\data", " 11 ", "ANNA BERG");
+         },
+     .hand_off = [](const Shown&) { return ExampleHandOff("z:\\data"); }},
 };
 
 class DosDrives : public ::testing::TestWithParam<WholeRunCase> {};

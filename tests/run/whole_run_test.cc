@@ -80,18 +80,6 @@ const WholeRunCase kWholeRuns[] = {
      .shown_home = "{ROOT}\\MY BOARD",
      .screen = ExampleFullReport,
      .hand_off = ExampleHandOffInTheHome},
-    // Trailing blanks stay part of the home path and of every name made
-    // from it.
-    {.name = "TrailingBlanksStayInTheHomePath",
-     .host = {.home_directory = "my board"},
-     .arguments = {"{home} "},
-     .shown_home = "{HOME} ",
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kHomePath,
-                                     ErrorOpening(s.home, screen::kCallerFile));
-         },
-     .hand_off = KeptHandOff},
     // A node's start script saved with CR LF line ends passes the carriage
     // return on at the end of its last argument.
     {.name = "ACarriageReturnEndsTheCommandLine",
@@ -191,6 +179,20 @@ const WholeRunCase kWholeRuns[] = {
      .screen =
          [](const Shown& s) {
            return ReportThrough(ExampleReport(s.home, screen::kNobody),
+                                ReportPart::kLastBlankLine) +
+                  FailureScreenBytes(ErrorOpening(s.home, screen::kHandOffFile));
+         },
+     .hand_off = KeptHandOff},
+    // With the LAN path as the data path, code 5 still names the hand-off
+    // file in the home path.
+    {.name = "ADirectoryInPlaceOfTheHandOffFileWithALanPathIsCode5",
+     .host = {.configuration = "LR {lan}\r\n",
+              .user_control_file = UserRecords({"X", "MARY JONES"}),
+              .hand_off_file = kADirectory,
+              .lan_directory = "lan"},
+     .screen =
+         [](const Shown& s) {
+           return ReportThrough({s.home, "MARY JONES", s.lan, " 1 ", screen::kNobody},
                                 ReportPart::kLastBlankLine) +
                   FailureScreenBytes(ErrorOpening(s.home, screen::kHandOffFile));
          },

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/report_screens.h"
 
@@ -208,9 +210,9 @@ TEST(ConsoleControls, Tab) {
     int width, column, to_row, to_column;
   };
   const Case cases[] = {
-      {80, 1, 1, 9},   {80, 8, 1, 9},  {80, 9, 1, 17},
-      {80, 78, 1, 81}, {80, 81, 2, 9}, {75, 73, 1, 76},  // a full line ends the tab
-      {5, 1, 1, 6},                                      // a row narrower than a tab
+      {80, 1, 1, 9},   {80, 8, 1, 9},    {80, 9, 1, 17}, {80, 78, 1, 81},  // 81: full, 8 x 10 + 1
+      {80, 81, 2, 9},  {75, 73, 2, 9},                                     // on past the row's end
+      {100, 97, 2, 9}, {132, 131, 2, 9}, {5, 1, 1, 6},  // a row narrower than a tab
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "W " << c.width << ", column " << c.column);
@@ -223,6 +225,94 @@ TEST(ConsoleControls, Tab) {
     // The tab wrote blanks in the current attribute.
     const int last_blank = std::min(console.column, console.width + 1) - 1;
     EXPECT_EQ(ConsoleCellAt(console, console.row, last_blank).attribute, 0x1E);
+  }
+}
+
+// Where a tab leaves the cursor, from the rule of 09h alone, for a row W
+// columns wide (W at least 8) and a cursor in column c (W + 1: a full line)
+// of row r: the next tab stop after c is t = 8 * floor((c - 1) / 8) + 9. When
+// t is at most W + 1 the blanks fill columns c to t - 1 and the cursor stands
+// at t (W + 1 being a full line). Otherwise the blank after column W finds
+// the line full and starts the next row, and the blanks go on in its
+// columns 1 to 8: the cursor stands at column 9 there. A full line (c = W +
+// 1) starts the next row at once: blanks 1 to 8.
+struct TabEnd {
+  int row, column;
+  int first_blank;  // on row r: columns first_blank..last_blank
+  int last_blank;
+  int next_row_blanks;  // columns 1..next_row_blanks of row r + 1
+};
+
+TabEnd ExpectedTab(int width, int row, int column) {
+  if (column <= width) {
+    const int stop = (column - 1) / 8 * 8 + 9;
+    if (stop <= width + 1) return {row, stop, column, stop - 1, 0};
+    return {row + 1, 9, column, width, 8};
+  }
+  return {row + 1, 9, 0, -1, 8};
+}
+
+// Every width from 8 to 140 (80 and the 100 and 132 columns of wide text
+// modes among them), every cursor column 1 to W + 1, on a row inside the
+// viewport and on its bottom row, where a new line scrolls: the cursor,
+// every cell of the screen, and where a Z printed after the tab lands.
+TEST(ConsoleControls, TabAtEveryWidth) {
+  constexpr int kHeight = 6;  // viewport rows 1 to 5
+  constexpr int kBottom = kHeight - 1;
+  constexpr unsigned char kTabAttribute = 0x1E;
+  for (int width = 8; width <= 140; ++width) {
+    for (const int row : {2, kBottom}) {
+      for (int column = 1; column <= width + 1; ++column) {
+        SCOPED_TRACE(::testing::Message()
+                     << "W " << width << ", row " << row << ", column " << column);
+        ConsoleState console = Display(width, kHeight);
+        for (int r = 1; r <= kHeight; ++r) FillRow(console, r, static_cast<char>('a' + r - 1));
+        console.row = row;
+        console.column = column;
+        SetConsoleAttribute(console, kTabAttribute);
+        PutConsoleBytes(console, "\tZ");
+
+        // The expected screen as rows counted on from row 1 without
+        // scrolling: rows 1 to R - 1 as they were, rows past R - 1 blank in
+        // the current attribute (they come in by scrolling).
+        const TabEnd end = ExpectedTab(width, row, column);
+        std::vector<std::vector<ConsoleCell>> rows(kBottom + 3);
+        for (int r = 1; r <= kBottom + 2; ++r) {
+          rows[static_cast<std::size_t>(r)].assign(
+              static_cast<std::size_t>(width) + 1,
+              r <= kBottom ? ConsoleCell{static_cast<unsigned char>('a' + r - 1), kDefaultAttribute}
+                           : ConsoleCell{' ', kTabAttribute});
+        }
+        auto put = [&](int r, int c, unsigned char glyph) {
+          rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {glyph, kTabAttribute};
+        };
+        for (int c = end.first_blank; c <= end.last_blank; ++c) put(row, c, ' ');
+        for (int c = 1; c <= end.next_row_blanks; ++c) put(row + 1, c, ' ');
+        // The Z at the cursor, or at column 1 of the next row when the tab
+        // left the line full.
+        const bool z_wraps = end.column == width + 1;
+        const int z_row = z_wraps ? end.row + 1 : end.row;
+        const int z_column = z_wraps ? 1 : end.column;
+        put(z_row, z_column, 'Z');
+        // Rows past R - 1 scrolled the viewport up as many rows.
+        const int shift = std::max(0, z_row - kBottom);
+
+        EXPECT_EQ(console.row, z_row - shift);
+        EXPECT_EQ(console.column, z_column + 1);
+        for (int r = 1; r <= kHeight; ++r) {
+          for (int c = 1; c <= width; ++c) {
+            const ConsoleCell expected =
+                r == kHeight
+                    ? ConsoleCell{static_cast<unsigned char>('a' + r - 1), kDefaultAttribute}
+                    : rows[static_cast<std::size_t>(r) + static_cast<std::size_t>(shift)]
+                          [static_cast<std::size_t>(c)];
+            const ConsoleCell& cell = ConsoleCellAt(console, r, c);
+            ASSERT_EQ(cell.glyph, expected.glyph) << "row " << r << ", column " << c;
+            ASSERT_EQ(cell.attribute, expected.attribute) << "row " << r << ", column " << c;
+          }
+        }
+      }
+    }
   }
 }
 
@@ -288,8 +378,10 @@ TEST(ConsoleFastPath, SameAsByteByByte) {
   std::mt19937 random(1234);
   const char alphabet[] = {'a',  'b',    '\xC4', '\x7F', '\x01', '\x00', '\t',   '\r',
                            '\n', '\x0B', '\x0C', '\x1C', '\x1D', '\x1E', '\x1F', '\x07'};
-  for (int round = 0; round < 200; ++round) {
-    ConsoleState fast = Display(13, 6, 1 + round % 6, 1 + round % 13);
+  for (int round = 0; round < 600; ++round) {
+    // Widths that are and are not multiples of 8, one narrower than a tab.
+    const int width = std::array{13, 8, 9, 100, 6, 16}[static_cast<std::size_t>(round % 6)];
+    ConsoleState fast = Display(width, 6, 1 + round % 6, 1 + round % width);
     ConsoleState slow = fast;
     for (int statement = 0; statement < 6; ++statement) {
       std::string text;

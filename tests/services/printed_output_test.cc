@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "services/text_files.h"
@@ -82,22 +83,26 @@ TEST(RedirectedStatements, ControlBytesOfATextAndTheFailureScreen) {
                         testing::screen::kNotSetAnywhere + "\r\n");
 }
 
+// A file channel whose every write fails, as a full disk does.
+void RefuseBytes(int /*channel*/, std::string_view /*bytes*/) {
+  throw Failure(FailureKind::kDiskFull);
+}
+
 TEST(RoutedStatements, AFailureSendsTheStatementBackToTheConsole) {
-  // Channel 9 is not open: handing it bytes fails.
   const std::string output = ConsoleOutput([] {
-    RouteStatement(9);
+    RouteStatement(9, &RefuseBytes);
     try {
       PrintLine("lost");
     } catch (const Failure&) {
       PrintLine("after a failed line");
     }
-    RouteStatement(9);
+    RouteStatement(9, &RefuseBytes);
     try {
       PrintText("lost");
     } catch (const Failure&) {
       PrintLine("after a failed text");
     }
-    RouteStatement(9);
+    RouteStatement(9, &RefuseBytes);
     CancelRouting();
     PrintLine("after cancelling");
   });

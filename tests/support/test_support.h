@@ -67,6 +67,10 @@ bool Exists(const std::string& path);
 // The names in a directory, sorted.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
 
+// Sets the time the file was last written to `seconds` before now, whole
+// seconds.
+void SetWrittenSecondsAgo(const std::string& path, long long seconds);
+
 // The text with a to z in upper case, as the program makes its command line.
 std::string Upper(std::string text);
 

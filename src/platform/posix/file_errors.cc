@@ -1,47 +1,114 @@
 #include "platform/posix/file_errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "platform/file_system_internal.h"
+#include "platform/system_errors.h"
 
 namespace kelvrn::platform::posix {
+namespace {
 
-FailureKind FailureKindOf(int error, FileRequest request) {
-  if (request == FileRequest::kLength) return OtherRefusalKind(request);
-  switch (error) {
-    case ENOENT:
-      return request == FileRequest::kOpenForReading ? FailureKind::kFileNotFound
-                                                     : FailureKind::kPathNotFound;
-    case ENOTDIR:
-    case ELOOP:
-      return FailureKind::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ENXIO:
-    case ENODEV:
-    case ETXTBSY:
-    case EBUSY:
-      return FailureKind::kPathFileAccessError;
-    case EROFS:
-    case EAGAIN:
-      return FailureKind::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureKind::kDiskFull;
-    case ENAMETOOLONG:
-      return FailureKind::kBadFileName;
-    case EIO:
-      return FailureKind::kDeviceIoError;
-    case ENOMEM:
-      return FailureKind::kOutOfMemory;
-    default:
-      break;
-  }
-  return OtherRefusalKind(request);
+using enum FailureKind;
+using enum LookUpStatus;
+
+// One error number: its kind for each request (the length of a file
+// aside), and what each look makes of it (kFailed: the refusal stands).
+struct ErrorRow {
+  int error;
+  FailureKind reading_open;  // ReadShared and Read opens
+  FailureKind other_open;    // RandomReadShared and Write opens
+  FailureKind other;         // reads, writes, closing
+  LookUpStatus entry = kFailed;
+  LookUpStatus list = kFailed;
+};
+
+// A refusal with one kind for every request, that no look takes for more.
+constexpr ErrorRow Refusal(int error, FailureKind kind) { return {error, kind, kind, kind}; }
+
+constexpr ErrorRow kTable[] = {
+    // A missing entry: a reading open's file; for the rest a directory on
+    // the way (or the file went away meanwhile).
+    {ENOENT, kFileNotFound, kPathNotFound, kPathNotFound, kMissing, kMissing},
+    {ENOTDIR, kPathNotFound, kPathNotFound, kPathNotFound, kNotADirectory, kNotADirectory},
+    Refusal(ELOOP, kPathNotFound),
+    // Access refused; a directory that may be searched but not read has
+    // no list, and only names spelled exactly are found in it.
+    {EACCES, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed,
+     kNotListable},
+    {EPERM, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed,
+     kNotListable},
+    Refusal(EISDIR, kPathFileAccessError),
+    Refusal(ENXIO, kPathFileAccessError),
+    Refusal(ENODEV, kPathFileAccessError),
+    Refusal(ETXTBSY, kPathFileAccessError),
+    Refusal(EBUSY, kPathFileAccessError),
+    Refusal(EROFS, kPermissionDenied),   // write protection
+    Refusal(EAGAIN, kPermissionDenied),  // a lock or lease held by another program
+    Refusal(ENOSPC, kDiskFull),
+    Refusal(EDQUOT, kDiskFull),
+    Refusal(EFBIG, kDiskFull),
+    Refusal(ENAMETOOLONG, kBadFileName),
+    Refusal(EIO, kDeviceIoError),
+    Refusal(ENOMEM, kOutOfMemory),
+};
+
+const ErrorRow* RowOf(int error) {
+  const auto row = std::find_if(std::begin(kTable), std::end(kTable),
+                                [error](const ErrorRow& r) { return r.error == error; });
+  return row == std::end(kTable) ? nullptr : row;
 }
 
-void RaiseFileError(int error, FileRequest request) {
-  throw Failure(FailureKindOf(error, request));
+}  // namespace
+
+FailureKind FailureKindOf(int error, FileRequest request) {
+  const ErrorRow* row = RowOf(error);
+  if (request == FileRequest::kLength || row == nullptr) return OtherRefusalKind(request);
+  switch (request) {
+    case FileRequest::kOpenForReading:
+      return row->reading_open;
+    case FileRequest::kOpenRecords:
+    case FileRequest::kOpenForWriting:
+      return row->other_open;
+    default:
+      return row->other;
+  }
+}
+
+LookUp LookUpOf(int error, LookAt at, FileRequest request, const char* call,
+                std::string_view path) {
+  if (error == 0) return LookUp{};
+  const ErrorRow* row = RowOf(error);
+  const LookUpStatus status = row == nullptr         ? kFailed
+                              : at == LookAt::kEntry ? row->entry
+                                                     : row->list;
+  if (status != kFailed) return LookUp{status};
+  return LookUp{kFailed, Failure(FailureKindOf(error, request), static_cast<unsigned long>(error),
+                                 call, path)};
+}
+
+void RaiseFileError(int error, FileRequest request, const char* call, std::string_view file) {
+  throw Failure(FailureKindOf(error, request), static_cast<unsigned long>(error), call, file);
+}
+
+void RaiseFileError(int error, FileRequest request, const char* call,
+                    const std::shared_ptr<const std::string>& file) {
+  throw Failure(FailureKindOf(error, request), static_cast<unsigned long>(error), call, file);
 }
 
 }  // namespace kelvrn::platform::posix
+
+namespace kelvrn::platform {
+
+std::string_view DescribeSystemError(unsigned long error, char* buffer, std::size_t size) {
+  if (size == 0) return {};
+  const int written =
+      std::snprintf(buffer, size, "%s (errno %lu)", std::strerror(static_cast<int>(error)), error);
+  if (written < 0) return {};
+  return std::string_view(buffer, std::min(static_cast<std::size_t>(written), size - 1));
+}
+
+}  // namespace kelvrn::platform

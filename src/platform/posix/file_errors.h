@@ -1,7 +1,13 @@
-// The one table that turns the system's error numbers into failure kinds.
-// POSIX only: nothing above the platform layer sees an error number.
+// The one table that turns the system's error numbers into what the
+// platform layer makes of them: the failure kind of a refusal, and what a
+// look at a directory entry or at a directory's list makes of it. POSIX
+// only: nothing above the platform layer sees an error number.
 #ifndef KELVRN_PLATFORM_POSIX_FILE_ERRORS_H_
 #define KELVRN_PLATFORM_POSIX_FILE_ERRORS_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "platform/file_system.h"
@@ -29,8 +35,24 @@ namespace kelvrn::platform::posix {
 // whatever the error.
 FailureKind FailureKindOf(int error, FileRequest request);
 
-// Raises Failure(FailureKindOf(error, request)).
-[[noreturn]] void RaiseFileError(int error, FileRequest request);
+// What is looked at: a directory entry (lstat), or a directory's list
+// (opendir, readdir).
+enum class LookAt { kEntry, kList };
+
+// What a look that met `error` (0: none) makes of it, from the same table:
+// ENOENT is a missing entry, ENOTDIR a part on the way that is not a
+// directory, EACCES and EPERM on a list a directory that may be searched
+// but not listed; any other is the refusal with its kind for `request`,
+// naming the call and the path.
+LookUp LookUpOf(int error, LookAt at, FileRequest request, const char* call, std::string_view path);
+
+// Raises the failure of `error` met by `call` on the file `file` (a path,
+// or the name an open file keeps): its kind for `request`, the number, the
+// call and the file.
+[[noreturn]] void RaiseFileError(int error, FileRequest request, const char* call,
+                                 std::string_view file);
+[[noreturn]] void RaiseFileError(int error, FileRequest request, const char* call,
+                                 const std::shared_ptr<const std::string>& file);
 
 }  // namespace kelvrn::platform::posix
 

@@ -2,13 +2,13 @@
 //
 // A replacement by rename writes an anonymous file (O_TMPFILE) in the
 // target's directory, which gets a name only when it is complete: it is
-// linked as ".<name>.XXXXXX" just before the rename over the target, so a
-// run that crashes while writing leaves nothing behind. Where the file
-// system has no anonymous files, a named temporary of the same form is the
-// fallback. Until the rename, SIGTERM and SIGHUP remove a named temporary
-// before they end the run; what a crash leaves (a kill between the link and
-// the rename, or while a named temporary is written) the next run beside it
-// removes once it is old enough to belong to no run still under way.
+// linked under a temporary name just before the rename over the target, so
+// a run that crashes while writing leaves nothing behind. Where the file
+// system has no anonymous files, a named temporary is the fallback. Until
+// the rename, SIGTERM and SIGHUP remove a named temporary before they end
+// the run; what a crash leaves (a kill between the link and the rename, or
+// while a named temporary is written) a later run removes
+// (platform/replacement.cc).
 //
 // A rewrite in place holds the file's flock lock from the open to the end
 // of the commit. Symbolic links are resolved here, part by part (lstat,
@@ -29,17 +29,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/file_system_internal.h"
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 
-using posix::FailureKindOf;
+using posix::LookAt;
+using posix::LookUpOf;
 using posix::RaiseFileError;
 
 namespace {
@@ -48,23 +53,10 @@ namespace {
 // limit).
 constexpr int kMostLinkHops = 40;
 
-// The temporary name is "." + the file's name, cut so that the whole stays
-// within NAME_MAX, + "." + six random characters.
-constexpr std::size_t kLongestTemporaryStem = NAME_MAX - 8;
-constexpr int kNameAttempts = 100;
-
-// How often the old file is opened again when other runs keep replacing it
-// while it is opened and locked.
-constexpr int kMostReopens = 8;
-
 // The bounded wait for the lock of a file rewritten in place, in pauses
 // that grow from 1 ms to kLongestLockPause.
 constexpr int kLockWaitMilliseconds = 10000;
 constexpr int kLongestLockPause = 16;
-
-// A temporary unchanged for this long belongs to no run that is still
-// under way (a run writes its few lines in well under a second).
-constexpr time_t kStaleSeconds = 300;
 
 // The named temporaries that exist now, for the clean-up that SIGTERM and
 // SIGHUP run. The handler reads only slots marked in use, and unlinks; the
@@ -122,16 +114,16 @@ void ReleaseSignalSlot(int& slot) {
 
 int NativeOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The name an open file keeps for its failures; made before the file is
+// opened, so that nothing can fail once it is.
+std::shared_ptr<const std::string> KeptName(const std::string& path) {
+  return std::make_shared<const std::string>(path);
 }
 
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// A FIFO, a terminal, a directory or a device in place of a file: refused
+// as access to it is, on what fstat showed.
+[[noreturn]] void NotARegularFile(const FileHandle& file) {
+  throw Failure(FailureKind::kPathFileAccessError, 0, "fstat", file.name());
 }
 
 // A path with its symbolic links resolved: every part a directory or the
@@ -157,9 +149,8 @@ void PushPartsReversed(const std::string& text, std::vector<std::string>& parts)
 // The owner of the directory `path`, or of the root when its name is empty.
 uid_t DirectoryOwner(const std::string& path, FileRequest request) {
   struct stat info {};
-  if (posix::SysLstat(path.empty() ? "/" : path.c_str(), &info) != 0) {
-    RaiseFileError(errno, request);
-  }
+  const char* name = path.empty() ? "/" : path.c_str();
+  if (posix::SysLstat(name, &info) != 0) RaiseFileError(errno, request, "lstat", name);
   return info.st_uid;
 }
 
@@ -186,7 +177,7 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     const std::string candidate = resolved.path + "/" + part;
     struct stat info {};
     if (posix::SysLstat(candidate.c_str(), &info) != 0) {
-      if (errno != ENOENT) RaiseFileError(errno, request);
+      if (errno != ENOENT) RaiseFileError(errno, request, "lstat", candidate);
       resolved.path = candidate;
       while (!pending.empty()) {
         resolved.path += "/" + pending.back();
@@ -200,15 +191,16 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     }
     // Links are few: the owner of the directory that holds one is looked up
     // only when one is met.
+    // (The refusal the kernel gives such a link in a sticky directory.)
     if (info.st_uid != geteuid() && info.st_uid != DirectoryOwner(resolved.path, request)) {
-      RaiseFileError(EACCES, request);
+      RaiseFileError(EACCES, request, "lstat", candidate);
     }
-    if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request);
+    if (++hops > kMostLinkHops) RaiseFileError(ELOOP, request, "readlink", candidate);
     char target[PATH_MAX];
     const ssize_t length = posix::SysReadlink(candidate.c_str(), target, sizeof(target) - 1);
-    if (length < 0) RaiseFileError(errno, request);
+    if (length < 0) RaiseFileError(errno, request, "readlink", candidate);
     if (static_cast<std::size_t>(length) >= sizeof(target) - 1 || length == 0) {
-      RaiseFileError(ENAMETOOLONG, request);
+      RaiseFileError(ENAMETOOLONG, request, "readlink", candidate);
     }
     const bool last = pending.empty();
     const std::string link(target, static_cast<std::size_t>(length));
@@ -216,7 +208,7 @@ ResolvedPath ResolveLinks(const std::string& path, FileRequest request) {
     if (link[0] == '/') resolved.path.clear();
     if (last) resolved.last_part_linked = true;
   }
-  if (resolved.path.empty()) resolved.path = "/";
+  if (resolved.path.empty()) resolved.path.push_back('/');  // the root itself
   return resolved;
 }
 
@@ -224,33 +216,6 @@ mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// Six characters for a temporary name, different at each call.
-std::string RandomSuffix() {
-  static unsigned long long state = 0;
-  if (state == 0) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<unsigned long long>(now.tv_nsec) ^
-            (static_cast<unsigned long long>(getpid()) << 32) ^
-            static_cast<unsigned long long>(now.tv_sec);
-    state |= 1;
-  }
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    suffix += kLetters[state % (sizeof(kLetters) - 1)];
-  }
-  return suffix;
-}
-
-std::string TemporaryStem(const std::string& target) {
-  return DirectoryOf(target) + "/." + BaseNameOf(target).substr(0, kLongestTemporaryStem) + ".";
 }
 
 // True when the user's group set holds `group`.
@@ -264,29 +229,6 @@ bool InOwnGroups(gid_t group) {
   return false;
 }
 
-// What is known of the file that is to be replaced.
-struct OldFile {
-  bool exists = false;
-  struct stat info {};
-};
-
-// Opens the file that is to be replaced for writing, without losing a byte:
-// it must be a regular file that the user may write, and not a link (links
-// were resolved before). A missing file gives a handle that is not open.
-FileHandle OpenForRewriting(const std::string& path, OldFile& old) {
-  const int fd =
-      posix::SysOpen(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileHandle();
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
-  }
-  FileHandle file(fd);
-  if (posix::SysFstat(fd, &old.info) != 0) RaiseFileError(errno, FileRequest::kOpenForWriting);
-  if (!S_ISREG(old.info.st_mode)) RaiseFileError(EACCES, FileRequest::kOpenForWriting);
-  old.exists = true;
-  return file;
-}
-
 // Whether the open file is still the one under the name `path`: no other
 // run has replaced it meanwhile. A file with no link left, or another file
 // under the name, is no longer the file to rewrite.
@@ -294,11 +236,11 @@ bool StillAtItsName(const FileHandle& file, const std::string& path) {
   struct stat open_file {};
   struct stat named {};
   if (posix::SysFstat(NativeOf(file), &open_file) != 0) {
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fstat", file.name());
   }
   if (posix::SysLstat(path.c_str(), &named) != 0) {
     if (errno == ENOENT) return false;
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "lstat", path);
   }
   return open_file.st_nlink > 0 && open_file.st_dev == named.st_dev &&
          open_file.st_ino == named.st_ino;
@@ -314,8 +256,12 @@ void LockForRewriting(const FileHandle& file) {
   for (int pause = 1;; pause = std::min(pause * 2, kLongestLockPause)) {
     if (posix::SysFlock(NativeOf(file), LOCK_EX | LOCK_NB) == 0) return;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
-    if (errno != EWOULDBLOCK) RaiseFileError(errno, FileRequest::kOpenForWriting);
-    if (waited >= kLockWaitMilliseconds) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
+    if (errno != EWOULDBLOCK) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "flock", file.name());
+    }
+    if (waited >= kLockWaitMilliseconds) {
+      RaiseFileError(EWOULDBLOCK, FileRequest::kOpenForWriting, "flock", file.name());
+    }
     // A pause of its own: a refusal only cuts it short.
     posix::SysPoll(nullptr, 0, pause);
     waited += pause;
@@ -324,51 +270,10 @@ void LockForRewriting(const FileHandle& file) {
 
 // A rename would lose nothing of the old file: it has no other link, and
 // this user can give the new file its owner and group.
-bool RenameKeepsTheOldFile(const OldFile& old) {
-  if (!old.exists) return true;
-  if (old.info.st_nlink != 1) return false;
+bool RenameKeepsTheOldFile(const struct stat& old) {
+  if (old.st_nlink != 1) return false;
   if (geteuid() == 0) return true;
-  return old.info.st_uid == geteuid() && InOwnGroups(old.info.st_gid);
-}
-
-// The new file in the target's directory: anonymous when the file system
-// has them, else a named temporary (its name in `temporary_path`). -1 with
-// errno when the directory refuses it.
-int CreateNewFile(const std::string& target, std::string& temporary_path, int& signal_slot) {
-  const std::string directory = DirectoryOf(target);
-  const int anonymous = posix::SysOpen(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (anonymous >= 0) return anonymous;
-  // No anonymous files here (an old kernel, a file system without them):
-  // a named temporary instead. Other refusals hold for it too.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
-  const std::string stem = TemporaryStem(target);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = stem + RandomSuffix();
-    if (name.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const EndSignalsHeld held;
-    const int fd =
-        posix::SysOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      temporary_path = name;
-      signal_slot = HoldForSignals(name);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Removes the named temporary, when there is one.
-void RemoveTemporary(Replacement& replacement) noexcept {
-  if (replacement.temporary_path.empty()) return;
-  const EndSignalsHeld held;
-  posix::SysUnlink(replacement.temporary_path.c_str());
-  ReleaseSignalSlot(replacement.signal_slot);
-  replacement.temporary_path.clear();
+  return old.st_uid == geteuid() && InOwnGroups(old.st_gid);
 }
 
 // Writes all `size` bytes at the file's position, or at `position` when it
@@ -382,8 +287,10 @@ void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t si
     const ssize_t put = position < 0 ? posix::SysWrite(NativeOf(file), bytes + done, size - done)
                                      : posix::SysPwrite(NativeOf(file), bytes + done, size - done,
                                                         position + static_cast<off_t>(done));
-    if (put < 0) RaiseFileError(errno, FileRequest::kWrite);
-    if (put == 0) throw Failure(FailureKind::kDiskFull);
+    const char* call = position < 0 ? "write" : "pwrite";
+    if (put < 0) RaiseFileError(errno, FileRequest::kWrite, call, file.name());
+    // Nothing taken, and no error: the device takes no more.
+    if (put == 0) throw Failure(FailureKind::kDiskFull, 0, call, file.name());
     done += static_cast<std::size_t>(put);
   }
 }
@@ -392,158 +299,16 @@ void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t si
 // be flushed (some file systems); the bytes are there.
 void FlushData(const FileHandle& file) {
   if (posix::SysFdatasync(NativeOf(file)) != 0 && errno != EINVAL && errno != EROFS) {
-    RaiseFileError(errno, FileRequest::kClose);
+    RaiseFileError(errno, FileRequest::kClose, "fdatasync", file.name());
   }
 }
 
-// Gives the anonymous file a name beside the target, through its entry in
-// /proc (no privilege needed), or by its descriptor where /proc is missing.
-void LinkAnonymousFile(Replacement& replacement) {
-  const std::string stem = TemporaryStem(replacement.target_path);
-  char own_entry[64];
-  std::snprintf(own_entry, sizeof(own_entry), "/proc/self/fd/%d", NativeOf(replacement.file));
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = stem + RandomSuffix();
-    const EndSignalsHeld held;
-    int linked = posix::SysLinkAt(AT_FDCWD, own_entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) {
-      linked =
-          posix::SysLinkAt(NativeOf(replacement.file), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-    }
-    if (linked == 0) {
-      replacement.temporary_path = name;
-      replacement.signal_slot = HoldForSignals(name);
-      return;
-    }
-    if (errno != EEXIST) RaiseFileError(errno, FileRequest::kClose);
-  }
-  RaiseFileError(EEXIST, FileRequest::kClose);
-}
-
-// True when `name` is a temporary of the target: the stem's name part and
-// six letters or digits.
-bool IsTemporaryName(const std::string& name, const std::string& stem_name) {
-  if (name.size() != stem_name.size() + 6 || name.compare(0, stem_name.size(), stem_name) != 0) {
-    return false;
-  }
-  for (std::size_t i = stem_name.size(); i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter_or_digit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit) return false;
-  }
-  return true;
-}
-
-// Removes the temporaries beside the target that runs ended by a crash left
-// (a kill between the link and the rename, or while a named temporary was
-// written): those last changed long enough ago that no run of another node
-// can still be writing them. It runs before the new file is made: a listing
-// of the directory right after the rename waits on the rename's own
-// changes (a tenth of a run on ext4). Nothing is raised: a leftover that
-// cannot be removed harms no run.
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string directory = DirectoryOf(target);
-  const std::string stem = TemporaryStem(target);
-  const std::string stem_name = stem.substr(directory.size() + 1);
-  DIR* listing = posix::SysOpendir(directory.c_str());
-  if (listing == nullptr) return;
-  const time_t now = time(nullptr);
-  std::vector<std::string> stale;
-  while (const dirent* entry = posix::SysReaddir(listing)) {
-    if (!IsTemporaryName(entry->d_name, stem_name)) continue;
-    const std::string path = directory + "/" + entry->d_name;
-    struct stat info {};
-    if (posix::SysLstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        now - info.st_mtime > kStaleSeconds) {
-      stale.push_back(path);
-    }
-  }
-  posix::SysClosedir(listing);
-  for (const std::string& path : stale) posix::SysUnlink(path.c_str());
-}
-
-// Makes the new file beside the target, with the old file's owner, group
-// and permission bits. False, with nothing left behind, when the new file
-// cannot be had or cannot keep the owner (the old one is then rewritten in
-// place); a refusal that rewriting would meet too is raised.
-bool BeginNewFile(Replacement& replacement, const OldFile& old) {
-  RemoveStaleTemporaries(replacement.target_path);  // what crashed runs left
-  const int fd =
-      CreateNewFile(replacement.target_path, replacement.temporary_path, replacement.signal_slot);
-  if (fd < 0) {
-    // No old file to rewrite, or a refusal that rewriting would meet too.
-    if (!old.exists || (errno != EACCES && errno != EPERM)) {
-      RaiseFileError(errno, FileRequest::kOpenForWriting);
-    }
-    return false;
-  }
-  replacement.file = FileHandle(fd);
-  if (old.exists && (old.info.st_uid != geteuid() || old.info.st_gid != getegid()) &&
-      posix::SysFchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
-    if (errno != EPERM) RaiseFileError(errno, FileRequest::kOpenForWriting);
-    // The file system will not have it: rewrite in place.
-    RemoveTemporary(replacement);
-    replacement.file = FileHandle();
-    return false;
-  }
-  if (posix::SysFchmod(fd, static_cast<mode_t>(replacement.permission_bits)) != 0) {
-    RaiseFileError(errno, FileRequest::kOpenForWriting);
-  }
-  replacement.way = ReplacementWay::kRename;
-  return true;
-}
-
-void CommitByRename(Replacement& replacement) {
-  // The bytes reach the disk before the new name does, so that a crash
-  // leaves the old file or the whole new one. The directory is not
-  // flushed: after a crash the name shows the old file or the new one.
-  FlushData(replacement.file);
-  const bool anonymous = replacement.temporary_path.empty();
-  if (anonymous) {
-    LinkAnonymousFile(replacement);
-  } else {
-    replacement.file.Close(FileRequest::kClose);
-  }
-  {
-    // The rename follows the link with no call between them.
-    const EndSignalsHeld held;
-    if (posix::SysRename(replacement.temporary_path.c_str(), replacement.target_path.c_str()) !=
-        0) {
-      RaiseFileError(errno, FileRequest::kClose);
-    }
-    ReleaseSignalSlot(replacement.signal_slot);
-    replacement.temporary_path.clear();
-  }
-  // The new file is in place and its bytes flushed: closing it can lose
-  // nothing, and a refusal then is not a failure of the run.
-  replacement.file = FileHandle();
-}
-
-// Rewrites the locked old file: the new bytes from its start, then the cut
-// at their end. SIGTERM and SIGHUP wait from the write to the cut, so that
-// no run ends with new lines over the old file's tail; a write refused part
-// way cuts the file at what was written, so that it holds the first of the
-// new bytes and none of the old ones after them.
-void CommitInPlace(Replacement& replacement) {
-  const std::string& bytes = replacement.pending;
-  const int fd = NativeOf(replacement.file);
-  {
-    const EndSignalsHeld held;
-    std::size_t done = 0;
-    try {
-      WriteAll(replacement.file, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-               0, done);
-    } catch (const Failure&) {
-      if (done > 0) posix::SysFtruncate(fd, static_cast<off_t>(done));
-      throw;
-    }
-    if (posix::SysFtruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-      RaiseFileError(errno, FileRequest::kWrite);
-    }
-  }
-  FlushData(replacement.file);
-  replacement.file.Close(FileRequest::kClose);
+// A refusal to make a new entry: the directory takes none (no write or
+// search permission), or any other.
+StepResult NewEntryRefused(int error, const char* call) {
+  const bool not_here = error == EACCES || error == EPERM;
+  return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused,
+          static_cast<unsigned long>(error), call};
 }
 
 }  // namespace
@@ -558,7 +323,7 @@ void FileHandle::Close(FileRequest request) {
   if (!is_open()) return;
   // An interrupted close counts as done: Linux has released the descriptor.
   if (posix::SysClose(static_cast<int>(Release())) != 0 && errno != EINTR) {
-    RaiseFileError(errno, request);
+    RaiseFileError(errno, request, "close", name_);
   }
 }
 
@@ -567,42 +332,32 @@ std::string CurrentDirectory() {
   if (posix::SysGetcwd(buffer, sizeof(buffer)) != nullptr) return buffer;
   // A directory that has been removed is a missing path, one longer than
   // the buffer a name too long; the rest as for any look-up.
-  RaiseFileError(errno == ERANGE ? ENAMETOOLONG : errno, FileRequest::kOpenRecords);
+  RaiseFileError(errno == ERANGE ? ENAMETOOLONG : errno, FileRequest::kOpenRecords, "getcwd", "");
 }
 
 namespace {
 
-LookUp LookUpOf(int error, FileRequest request) {
-  switch (error) {
-    case 0:
-      return LookUp{};
-    case ENOENT:
-      return LookUp{LookUpStatus::kMissing};
-    case ENOTDIR:
-      return LookUp{LookUpStatus::kNotADirectory};
-    default:
-      return LookUp{LookUpStatus::kFailed, FailureKindOf(error, request)};
-  }
-}
+struct DirectoryCloser {
+  void operator()(DIR* listing) const { posix::SysClosedir(listing); }
+};
 
 }  // namespace
 
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   struct stat info {};
-  return LookUpOf(posix::SysLstat(path.c_str(), &info) == 0 ? 0 : errno, request);
+  const int error = posix::SysLstat(path.c_str(), &info) == 0 ? 0 : errno;
+  return LookUpOf(error, LookAt::kEntry, request, "lstat", path);
 }
 
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
                      FileRequest request) {
   names.clear();
-  DIR* listing = posix::SysOpendir(directory.c_str());
-  if (listing == nullptr) {
-    if (errno == EACCES || errno == EPERM) return LookUp{LookUpStatus::kNotListable};
-    return LookUpOf(errno, request);
-  }
+  // Closed however the listing ends (taking a name allocates).
+  const std::unique_ptr<DIR, DirectoryCloser> listing(posix::SysOpendir(directory.c_str()));
+  if (listing == nullptr) return LookUpOf(errno, LookAt::kList, request, "opendir", directory);
   int error = 0;
   for (;;) {
-    const dirent* entry = posix::SysReaddir(listing);
+    const dirent* entry = posix::SysReaddir(listing.get());
     if (entry == nullptr) {
       error = errno;
       break;
@@ -610,8 +365,7 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names.emplace_back(entry->d_name);
   }
-  posix::SysClosedir(listing);
-  return LookUpOf(error, request);
+  return LookUpOf(error, LookAt::kList, request, "readdir", directory);
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
@@ -621,16 +375,17 @@ FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileReq
   const bool create = missing == MissingFile::kCreate && !resolved.last_part_linked;
   const int flags =
       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+  std::shared_ptr<const std::string> name = KeptName(resolved.path);
   const int fd = posix::SysOpen(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) RaiseFileError(errno, request);
-  FileHandle file(fd);
+  if (fd < 0) RaiseFileError(errno, request, "open", name);
+  FileHandle file(fd, std::move(name));
   struct stat info {};
-  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, request);
-  if (!S_ISREG(info.st_mode)) throw Failure(FailureKind::kPathFileAccessError);
+  if (posix::SysFstat(fd, &info) != 0) RaiseFileError(errno, request, "fstat", file.name());
+  if (!S_ISREG(info.st_mode)) NotARegularFile(file);
   // A regular file: reads may block as they normally do.
   const int status = posix::SysFcntl(fd, F_GETFL);
   if (status == -1 || posix::SysFcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-    RaiseFileError(errno, request);
+    RaiseFileError(errno, request, "fcntl", file.name());
   }
   return file;
 }
@@ -638,7 +393,7 @@ FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileReq
 std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t size,
                      FileRequest request) {
   const ssize_t got = posix::SysRead(NativeOf(file), buffer, size);
-  if (got < 0) RaiseFileError(errno, request);
+  if (got < 0) RaiseFileError(errno, request, "read", file.name());
   return static_cast<std::size_t>(got);
 }
 
@@ -649,7 +404,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     const ssize_t got =
         posix::SysPread(NativeOf(file), buffer + done, size - done,
                         static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (got < 0) RaiseFileError(errno, FileRequest::kRead);
+    if (got < 0) RaiseFileError(errno, FileRequest::kRead, "pread", file.name());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -658,78 +413,198 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
 
 std::int64_t FileSize(const FileHandle& file) {
   struct stat info {};
-  if (posix::SysFstat(NativeOf(file), &info) != 0) RaiseFileError(errno, FileRequest::kLength);
+  if (posix::SysFstat(NativeOf(file), &info) != 0) {
+    RaiseFileError(errno, FileRequest::kLength, "fstat", file.name());
+  }
   return static_cast<std::int64_t>(info.st_size);
 }
 
-Replacement BeginReplacement(const std::string& path) {
-  Replacement replacement;
+void RaiseRefusal(const StepResult& refused, FileRequest request, const std::string& path) {
+  RaiseFileError(static_cast<int>(refused.error), request, refused.call, path);
+}
+
+void FindTarget(const std::string& path, ReplacementState& state) {
   const ResolvedPath resolved = ResolveLinks(path, FileRequest::kOpenForWriting);
-  replacement.target_path = resolved.path;
-  for (int attempt = 0;; ++attempt) {
-    OldFile old;
-    FileHandle old_file = OpenForRewriting(replacement.target_path, old);
-    // Nothing is created where a link points and nothing is.
-    if (!old.exists && resolved.last_part_linked) {
-      RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
-    }
-    // The permission bits only: set-user-ID and the like do not carry over.
-    replacement.permission_bits = old.exists ? (old.info.st_mode & 0777) : (0666 & ~CurrentUmask());
-
-    if (RenameKeepsTheOldFile(old)) {
-      // One file open at a time: the old one is closed before the new one
-      // is made (and opened again should it have to be rewritten after all).
-      old_file.Close(FileRequest::kOpenForWriting);
-      if (BeginNewFile(replacement, old)) return replacement;
-      OldFile again;
-      old_file = OpenForRewriting(replacement.target_path, again);
-      if (!again.exists) RaiseFileError(ENOENT, FileRequest::kOpenForWriting);
-    }
-    // The directory takes no new entry, or a new file would lose something
-    // of the old one (or it has no link left: another run has just replaced
-    // it): the old file itself is rewritten at the commit, under its lock.
-    // A file that another run replaced meanwhile is no longer the one to
-    // rewrite: the name is opened again.
-    LockForRewriting(old_file);
-    if (StillAtItsName(old_file, replacement.target_path)) {
-      replacement.way = ReplacementWay::kInPlace;
-      replacement.file = std::move(old_file);
-      return replacement;
-    }
-    if (attempt == kMostReopens) RaiseFileError(EAGAIN, FileRequest::kOpenForWriting);
-  }
+  state.target_path = resolved.path;
+  state.target_linked = resolved.last_part_linked;
 }
 
-void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size) {
-  if (replacement.way == ReplacementWay::kRename) {
+OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
+  OldFile old;
+  // Not a link: links were resolved before.
+  std::shared_ptr<const std::string> name = KeptName(state.target_path);
+  const int fd = posix::SysOpen(state.target_path.c_str(),
+                                O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT || !may_be_missing) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "open", name);
+    }
+    old.permission_bits = 0666 & ~CurrentUmask();
+    return old;
+  }
+  old.file = FileHandle(fd, std::move(name));
+  struct stat info {};
+  if (posix::SysFstat(fd, &info) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fstat", old.file.name());
+  }
+  if (!S_ISREG(info.st_mode)) NotARegularFile(old.file);
+  old.exists = true;
+  old.rename_keeps_it = RenameKeepsTheOldFile(info);
+  old.owner = info.st_uid;
+  old.group = info.st_gid;
+  // The permission bits only: set-user-ID and the like do not carry over.
+  old.permission_bits = info.st_mode & 0777;
+  return old;
+}
+
+bool HoldForRewriting(const ReplacementState& state, const FileHandle& old_file) {
+  LockForRewriting(old_file);
+  return StillAtItsName(old_file, state.target_path);
+}
+
+StepResult CreateUnnamedFile(ReplacementState& state) {
+  // Until it has a name, the file is known by its directory.
+  const std::string directory = DirectoryOf(state.target_path);
+  std::shared_ptr<const std::string> name = KeptName(directory);
+  const int fd = posix::SysOpen(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    state.file = FileHandle(fd, std::move(name));
+    state.made_unnamed = true;
+    return {};
+  }
+  // No anonymous files here (an old kernel that opens the directory, a
+  // flag it refuses, a file system without them). Other refusals hold for
+  // a named file too.
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    return {StepOutcome::kUnsupported, static_cast<unsigned long>(errno), "open"};
+  }
+  return NewEntryRefused(errno, "open");
+}
+
+StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
+  // Copied before the file exists: nothing can fail after.
+  std::string name = path;
+  std::shared_ptr<const std::string> kept = KeptName(path);
+  const EndSignalsHeld held;
+  const int fd =
+      posix::SysOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST, "open"};
+    return NewEntryRefused(errno, "open");
+  }
+  state.file = FileHandle(fd, std::move(kept));
+  state.temporary_path = std::move(name);
+  state.cleanup_slot = HoldForSignals(state.temporary_path);
+  return {};
+}
+
+bool GiveOldFilesTerms(ReplacementState& state, const OldFile& old) {
+  const int fd = NativeOf(state.file);
+  if (old.exists && (old.owner != geteuid() || old.group != getegid()) &&
+      posix::SysFchown(fd, old.owner, old.group) != 0) {
+    if (errno != EPERM) {
+      RaiseFileError(errno, FileRequest::kOpenForWriting, "fchown", state.file.name());
+    }
+    return false;  // the file system will not have it: rewrite in place
+  }
+  if (posix::SysFchmod(fd, static_cast<mode_t>(old.permission_bits)) != 0) {
+    RaiseFileError(errno, FileRequest::kOpenForWriting, "fchmod", state.file.name());
+  }
+  return true;
+}
+
+void WriteNewFile(const ReplacementState& state, const unsigned char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  WriteAll(state.file, bytes, size, -1, done);
+}
+
+void FlushNewFile(const ReplacementState& state) { FlushData(state.file); }
+
+StepResult NameUnnamedFile(ReplacementState& state, const std::string& path) {
+  // Through the file's entry in /proc (no privilege needed), or by its
+  // descriptor where /proc is missing.
+  char own_entry[64];
+  std::snprintf(own_entry, sizeof(own_entry), "/proc/self/fd/%d", NativeOf(state.file));
+  std::string name = path;
+  const EndSignalsHeld held;
+  int linked = posix::SysLinkAt(AT_FDCWD, own_entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+  if (linked != 0 && errno == ENOENT) {
+    linked = posix::SysLinkAt(NativeOf(state.file), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+  }
+  if (linked != 0) {
+    if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST, "linkat"};
+    return {StepOutcome::kRefused, static_cast<unsigned long>(errno), "linkat"};
+  }
+  state.temporary_path = std::move(name);
+  state.cleanup_slot = HoldForSignals(state.temporary_path);
+  return {};
+}
+
+StepResult MoveOverTarget(ReplacementState& state) {
+  // A named temporary is closed first, its refusal a failure of the run.
+  if (!state.made_unnamed) state.file.Close(FileRequest::kClose);
+  {
+    // The rename follows the link with no call between them.
+    const EndSignalsHeld held;
+    if (posix::SysRename(state.temporary_path.c_str(), state.target_path.c_str()) != 0) {
+      return {StepOutcome::kRefused, static_cast<unsigned long>(errno), "rename"};
+    }
+    ReleaseSignalSlot(state.cleanup_slot);
+    state.temporary_path.clear();
+  }
+  // The new file is in place and its bytes flushed: closing it can lose
+  // nothing, and a refusal then is not a failure of the run.
+  state.file = FileHandle();
+  return {};
+}
+
+// Rewrites the locked old file: the new bytes from its start, then the cut
+// at their end. SIGTERM and SIGHUP wait from the write to the cut, so that
+// no run ends with new lines over the old file's tail; a write refused part
+// way cuts the file at what was written, so that it holds the first of the
+// new bytes and none of the old ones after them.
+void RewriteInPlace(ReplacementState& state) {
+  const std::string& bytes = state.pending;
+  const int fd = NativeOf(state.file);
+  {
+    const EndSignalsHeld held;
     std::size_t done = 0;
-    WriteAll(replacement.file, bytes, size, -1, done);
-    return;
-  }
-  try {
-    replacement.pending.append(reinterpret_cast<const char*>(bytes), size);
-  } catch (const std::bad_alloc&) {
-    throw Failure(FailureKind::kOutOfMemory);
-  }
-}
-
-void CommitReplacement(Replacement& replacement) {
-  try {
-    if (replacement.way == ReplacementWay::kRename) {
-      CommitByRename(replacement);
-    } else {
-      CommitInPlace(replacement);
+    try {
+      WriteAll(state.file, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0,
+               done);
+    } catch (const Failure&) {
+      if (done > 0) posix::SysFtruncate(fd, static_cast<off_t>(done));
+      throw;
     }
-  } catch (const Failure&) {
-    AbandonReplacement(replacement);
-    throw;
+    if (posix::SysFtruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+      RaiseFileError(errno, FileRequest::kWrite, "ftruncate", state.file.name());
+    }
   }
+  FlushData(state.file);
 }
 
-void AbandonReplacement(Replacement& replacement) noexcept {
-  replacement.file = FileHandle();
-  RemoveTemporary(replacement);
-  replacement.pending.clear();
+void DropNewFile(ReplacementState& state) noexcept {
+  state.file = FileHandle();
+  if (state.temporary_path.empty()) return;
+  const EndSignalsHeld held;
+  posix::SysUnlink(state.temporary_path.c_str());
+  ReleaseSignalSlot(state.cleanup_slot);
+  state.temporary_path.clear();
+}
+
+std::optional<std::int64_t> SecondsSinceChange(const std::string& path) {
+  struct stat info {};
+  if (posix::SysLstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(time(nullptr) - info.st_mtime);
+}
+
+void RemoveEntry(const std::string& path) noexcept { posix::SysUnlink(path.c_str()); }
+
+std::uint64_t NameSeed() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+         static_cast<std::uint64_t>(now.tv_sec);
 }
 
 }  // namespace kelvrn::platform

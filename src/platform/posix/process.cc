@@ -1,5 +1,6 @@
 // The signal guard and the end of the process on POSIX.
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
   cleanups[static_cast<int>(slot)] = cleanup;
 }
 
-void BeginSignalGuard() {
+void BeginRunProtection() {
   if (guard_active) return;
   for (int i = 0; i < kGuardCount; ++i) {
     struct sigaction action {};
@@ -55,7 +56,7 @@ void BeginSignalGuard() {
   guard_active = true;
 }
 
-void EndSignalGuard() {
+void EndRunProtection() {
   if (!guard_active) return;
   for (int i = 0; i < kGuardCount; ++i) sigaction(kGuardedSignals[i], &saved_actions[i], nullptr);
   guard_active = false;

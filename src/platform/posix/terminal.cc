@@ -18,12 +18,15 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 
@@ -50,6 +53,11 @@ std::string Convert(iconv_t converter, const std::string& utf8) {
   }
   return std::string(out_buffer, static_cast<std::size_t>(out - out_buffer));
 }
+
+// Closes an iconv converter.
+struct ConverterCloser {
+  void operator()(void* converter) const { iconv_close(static_cast<iconv_t>(converter)); }
+};
 
 // The clean-up's state, shared with the signal handler.
 volatile sig_atomic_t cleanup_armed = 0;
@@ -215,21 +223,20 @@ std::string LocaleCodeset() {
 }
 
 GlyphTable MakeGlyphTable(std::string_view codeset) {
-  iconv_t converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
+  const iconv_t converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
   // (iconv_t)-1: no such set.
-  const bool converting = reinterpret_cast<std::intptr_t>(converter) != -1;
-  GlyphTable table = MakeGlyphTableWith(
-      codeset, converting ? CharacterConversion([converter](const std::string& utf8) {
-        return Convert(converter, utf8);
-      })
-                          : CharacterConversion());
-  if (converting) iconv_close(converter);
-  return table;
+  if (reinterpret_cast<std::intptr_t>(converter) == -1) {
+    return MakeGlyphTableWith(codeset, CharacterConversion());
+  }
+  // Closed however the table's making ends (it allocates).
+  const std::unique_ptr<void, ConverterCloser> owned(converter);
+  return MakeGlyphTableWith(
+      codeset, [converter](const std::string& utf8) { return Convert(converter, utf8); });
 }
 
 std::string FlushTerminal(TerminalWriter& writer) {
-  std::string reason = WriteStandardOutput(writer.pending);
-  writer.pending.clear();
+  std::string reason = WriteStandardOutput(writer.state().pending);
+  writer.state().pending.clear();
   return reason;
 }
 

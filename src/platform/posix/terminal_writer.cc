@@ -3,30 +3,36 @@
 #include <string>
 
 #include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 namespace {
 
-void MoveTo(TerminalWriter& writer, int row, int column) {
-  if (writer.cursor_row == row && writer.cursor_column == column) return;
-  writer.pending += "\x1b[";
-  writer.pending += std::to_string(row);
-  writer.pending += ';';
-  writer.pending += std::to_string(column);
-  writer.pending += 'H';
-  writer.cursor_row = row;
-  writer.cursor_column = column;
+using State = TerminalWriter::State;
+
+void MoveTo(State& w, int row, int column) {
+  if (w.cursor_row == row && w.cursor_column == column) return;
+  w.pending += "\x1b[";
+  w.pending += std::to_string(row);
+  w.pending += ';';
+  w.pending += std::to_string(column);
+  w.pending += 'H';
+  w.cursor_row = row;
+  w.cursor_column = column;
 }
 
-void UseAttribute(TerminalWriter& writer, unsigned char attribute) {
-  if (writer.attribute == attribute) return;
-  writer.pending += AttributeSequence(attribute);
-  writer.attribute = attribute;
+// Selects the attribute unless the terminal draws in it already. Until the
+// writer has selected one, the terminal's colours are whatever an earlier
+// program left, so the first step always selects its own.
+void UseAttribute(State& w, unsigned char attribute) {
+  if (w.attribute == attribute) return;
+  w.pending += AttributeSequence(attribute);
+  w.attribute = attribute;
 }
 
-void ForgetCursor(TerminalWriter& writer) {
-  writer.cursor_row = 0;
-  writer.cursor_column = 0;
+void ForgetCursor(State& w) {
+  w.cursor_row = 0;
+  w.cursor_column = 0;
 }
 
 }  // namespace
@@ -34,61 +40,69 @@ void ForgetCursor(TerminalWriter& writer) {
 void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
                 std::string_view cp437) {
   if (cp437.empty()) return;
-  MoveTo(writer, row, column);
-  UseAttribute(writer, attribute);
-  for (const char byte : cp437) writer.pending += writer.glyphs[static_cast<unsigned char>(byte)];
+  State& w = writer.state();
+  MoveTo(w, row, column);
+  UseAttribute(w, attribute);
+  for (const char byte : cp437) w.pending += w.glyphs[static_cast<unsigned char>(byte)];
   const int end = column + static_cast<int>(cp437.size());
   // Past the last column the terminal holds a wrap pending; the next step
   // places the cursor itself.
-  if (end <= writer.columns) {
-    writer.cursor_column = end;
+  if (end <= w.columns) {
+    w.cursor_column = end;
   } else {
-    ForgetCursor(writer);
+    ForgetCursor(w);
   }
 }
 
 void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
-  const int bottom = writer.rows - 1;
-  UseAttribute(writer, attribute);
+  State& w = writer.state();
+  const int bottom = w.rows - 1;
+  UseAttribute(w, attribute);
   if (bottom < 2) {  // a viewport of one row: scrolling blanks it
-    MoveTo(writer, 1, 1);
-    writer.pending += "\x1b[2K";
+    MoveTo(w, 1, 1);
+    w.pending += "\x1b[2K";
     return;
   }
-  if (!writer.viewport_region_set) {
-    writer.pending += "\x1b[1;";
-    writer.pending += std::to_string(bottom);
-    writer.pending += 'r';
-    writer.viewport_region_set = true;
-    ForgetCursor(writer);  // the terminal homes the cursor
+  if (!w.viewport_region_set) {
+    w.pending += "\x1b[1;";
+    w.pending += std::to_string(bottom);
+    w.pending += 'r';
+    w.viewport_region_set = true;
+    ForgetCursor(w);  // the terminal homes the cursor
   }
-  MoveTo(writer, bottom, 1);
-  writer.pending +=
+  MoveTo(w, bottom, 1);
+  w.pending +=
       "\x1b"
       "D";  // index: at the bottom margin the region scrolls
 }
 
 void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
-  UseAttribute(writer, attribute);
-  if (last_row >= writer.rows) {
-    writer.pending += "\x1b[2J";
+  State& w = writer.state();
+  UseAttribute(w, attribute);
+  if (last_row >= w.rows) {
+    w.pending += "\x1b[2J";
     return;
   }
-  MoveTo(writer, last_row, writer.columns);
-  writer.pending += "\x1b[1J";  // from the top of the screen to the cursor
+  MoveTo(w, last_row, w.columns);
+  w.pending += "\x1b[1J";  // from the top of the screen to the cursor
 }
 
-void RingBell(TerminalWriter& writer) { writer.pending += '\a'; }
+void RingBell(TerminalWriter& writer) { writer.state().pending += '\a'; }
 
-void PlaceCursor(TerminalWriter& writer, int row, int column) { MoveTo(writer, row, column); }
+void PlaceCursor(TerminalWriter& writer, int row, int column) {
+  MoveTo(writer.state(), row, column);
+}
 
-void RestoreTerminal(TerminalWriter& writer, int row, int column) {
-  writer.pending += "\x1b[0m\x1b[r";
-  writer.attribute = 0x07;
-  writer.viewport_region_set = false;
-  ForgetCursor(writer);
-  MoveTo(writer, row, column);
-  writer.pending += "\x1b[?25h";
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
+  State& w = writer.state();
+  // The colours stay as the run leaves them: the terminal goes on drawing
+  // in the console's attribute.
+  UseAttribute(w, attribute);
+  w.pending += "\x1b[r";
+  w.viewport_region_set = false;
+  ForgetCursor(w);
+  MoveTo(w, row, column);
+  w.pending += "\x1b[?25h";
 }
 
 }  // namespace kelvrn::platform

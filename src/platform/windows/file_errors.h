@@ -1,7 +1,13 @@
-// The one table that turns Windows error codes into failure kinds. Windows
-// only: nothing above the platform layer sees an error code.
+// The one table that turns Windows error codes into what the platform layer
+// makes of them: the failure kind of a refusal, and what a look at a
+// directory entry or at a directory's list makes of it. Windows only:
+// nothing above the platform layer sees an error code.
 #ifndef KELVRN_PLATFORM_WINDOWS_FILE_ERRORS_H_
 #define KELVRN_PLATFORM_WINDOWS_FILE_ERRORS_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "platform/file_system.h"
@@ -33,8 +39,30 @@ namespace kelvrn::platform::windows {
 // whatever the code.
 FailureKind FailureKindOf(unsigned long error, FileRequest request);
 
-// Raises Failure(FailureKindOf(error, request)).
-[[noreturn]] void RaiseFileError(unsigned long error, FileRequest request);
+// What is looked at: a directory entry (its attributes), or a directory's
+// list (a search of its entries).
+enum class LookAt { kEntry, kList };
+
+// What a look that met `error` (0: none) makes of it, from the same table:
+// 2 is a missing entry, or a list with no entry at all; 3, 15, 53 and 67 a
+// missing entry or directory (a drive, a network path or a share that is
+// not there holds nothing); 267 a part on the way that is not a directory;
+// 5 on a list a directory that may not be listed. Any other is the refusal
+// with its kind for `request`, naming the call and the path.
+LookUp LookUpOf(unsigned long error, LookAt at, FileRequest request, const char* call,
+                std::string_view path);
+
+// A path of this system as Windows users write it: "C:\GT\kelvrn.dat" for
+// "/C:/GT/kelvrn.dat".
+std::string WindowsSpelling(std::string_view path);
+
+// Raises the failure of `error` met by `call` on the file `file` (a path
+// of this system, or the name an open file keeps): its kind for `request`,
+// the code, the call and the file as Windows users write it.
+[[noreturn]] void RaiseFileError(unsigned long error, FileRequest request, const char* call,
+                                 std::string_view file);
+[[noreturn]] void RaiseFileError(unsigned long error, FileRequest request, const char* call,
+                                 const std::shared_ptr<const std::string>& file);
 
 }  // namespace kelvrn::platform::windows
 

@@ -9,23 +9,31 @@
 // file beside the old one, marked to be removed when its handle closes, so
 // that a run ended at any moment leaves no new file behind; at the commit it
 // is flushed, unmarked and moved over the old one (the few that a run ended
-// between those two steps may leave are removed by later runs once stale). Where the move is
-// refused (a program holds the old file open) the old file is rewritten in place instead, as it is
-// where the directory takes no new entry.
+// between those two steps may leave are removed by later runs once stale,
+// platform/replacement.cc). Where the move is refused (a program holds the
+// old file open) the old file is rewritten in place instead, as it is where
+// the directory takes no new entry.
 #include "platform/file_system.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <new>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/dos_names.h"
+#include "platform/dos_names_internal.h"
+#include "platform/file_system_internal.h"
 #include "platform/windows/file_errors.h"
 #include "platform/windows/run_end.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
 
+using windows::LookAt;
+using windows::LookUpOf;
 using windows::RaiseFileError;
 
 namespace {
@@ -38,7 +46,15 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE NativeOf(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
-FileHandle Owned(HANDLE handle) { return FileHandle(reinterpret_cast<FileHandle::Native>(handle)); }
+FileHandle Owned(HANDLE handle, std::shared_ptr<const std::string> name = nullptr) {
+  return FileHandle(reinterpret_cast<FileHandle::Native>(handle), std::move(name));
+}
+
+// The name an open file keeps for its failures, as Windows users write it;
+// made before the file is opened, so that nothing can fail once it is.
+std::shared_ptr<const std::string> KeptName(const std::string& path) {
+  return std::make_shared<const std::string>(windows::WindowsSpelling(path));
+}
 
 // The long form of a path of this system ("/C:/GT/X") or of a Windows path
 // ("C:\GT\X").
@@ -56,15 +72,20 @@ std::wstring NativePath(const std::string& path) {
   return WideFromCp437(native);
 }
 
-// The directory part and the last part of a Windows path.
-std::wstring DirectoryOf(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'\\');
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool NamesADrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-std::wstring BaseNameOf(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'\\');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+// A path of this system in the plain form of Windows: "/C:/GT" is "C:\GT",
+// "/\\server\share/GT" "\\server\share\GT".
+std::string PlainFormOf(std::string_view path) {
+  if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+  std::string plain(path);
+  std::replace(plain.begin(), plain.end(), '/', '\\');
+  return plain;
 }
 
 // The current directory of Windows (plain or long form) in this system's
@@ -99,28 +120,43 @@ std::string SystemFormOf(std::wstring directory) {
   return path;
 }
 
+// A search of a directory's entries, owned: closed when it goes.
+struct SearchCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+using Search = std::unique_ptr<void, SearchCloser>;
+
 // The file that `target` names, once a link at its place is followed.
 std::wstring FollowLink(const std::wstring& target) {
-  const HANDLE file = CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+  std::shared_ptr<const std::string> name = KeptName(Cp437FromWide(target));
+  const HANDLE opened =
+      CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
+  }
+  const FileHandle file = Owned(opened, std::move(name));  // closed however the look-up ends
   std::wstring final_path(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(file, final_path.data(), 32768,
+  const DWORD length = GetFinalPathNameByHandleW(opened, final_path.data(), 32768,
                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  if (length == 0 || length >= 32768) RaiseFileError(error, FileRequest::kOpenForWriting);
+  if (length == 0 || length >= 32768) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFinalPathNameByHandleW",
+                   file.name());
+  }
   final_path.resize(length);
   return final_path;
 }
 
-// The name the directory holds for `path`, in its own letter case, so that
-// the new file takes that name and no second spelling appears.
-std::wstring AsTheDirectorySpellsIt(const std::wstring& path) {
+// The name the directory holds for the entry `path`, in its own letter
+// case, so that the new file takes that name and no second spelling
+// appears; `path` itself when it cannot be had.
+std::string AsTheDirectorySpellsIt(const std::string& path) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return path;
-  FindClose(search);
-  return DirectoryOf(path) + L"\\" + found.cFileName;
+  const HANDLE first = FindFirstFileW(NativePath(path).c_str(), &found);
+  if (first == INVALID_HANDLE_VALUE) return path;
+  const Search search(first);  // one entry is all it takes
+  bool exact = true;
+  const std::string name = Cp437FromWide(found.cFileName, &exact);
+  return exact ? JoinedPath(DirectoryOf(path), name) : path;
 }
 
 void MarkForRemoval(HANDLE file, bool remove) {
@@ -129,124 +165,24 @@ void MarkForRemoval(HANDLE file, bool remove) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
-void WriteAll(HANDLE file, const unsigned char* bytes, std::size_t size, FileRequest request) {
+void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
+              FileRequest request) {
   std::size_t done = 0;
   while (done < size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
     DWORD put = 0;
-    if (!WriteFile(file, bytes + done, chunk, &put, nullptr))
-      RaiseFileError(GetLastError(), request);
-    if (put == 0) throw Failure(FailureKind::kDiskFull);
+    if (!WriteFile(NativeOf(file), bytes + done, chunk, &put, nullptr)) {
+      RaiseFileError(GetLastError(), request, "WriteFile", file.name());
+    }
+    // Nothing taken, and no error: the device takes no more.
+    if (put == 0) throw Failure(FailureKind::kDiskFull, 0, "WriteFile", file.name());
     done += put;
   }
 }
 
-// A new file beside `target`: "." + its name + "." + six letters and digits.
-HANDLE CreateNewFile(const std::wstring& target, std::wstring& temporary) {
-  static constexpr wchar_t kDigits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  ULONGLONG seed = GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring suffix;
-    for (int i = 0; i < 6; ++i) {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      suffix += kDigits[(seed >> 33) % 36];
-    }
-    temporary = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L"." + suffix;
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return INVALID_HANDLE_VALUE;
-}
-
-// The old file opened for rewriting; others may go on reading and writing.
-FileHandle OpenForRewriting(const std::wstring& target) {
-  const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
-  return Owned(file);
-}
-
-// The old file rewritten: the new bytes from its start in one write, the
-// file cut to their length, flushed.
-void RewriteInPlace(const FileHandle& file, const std::string& bytes) {
-  const HANDLE native = NativeOf(file);
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(native, start, nullptr, FILE_BEGIN)) {
-    RaiseFileError(GetLastError(), FileRequest::kWrite);
-  }
-  WriteAll(native, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-           FileRequest::kWrite);
-  if (!SetEndOfFile(native) || !FlushFileBuffers(native)) {
-    RaiseFileError(GetLastError(), FileRequest::kWrite);
-  }
-}
-
-// A new file that no run can still be writing: older than five minutes.
-constexpr ULONGLONG kStaleAge = 5ull * 60 * 10'000'000;  // in units of 100 ns
-
-// Removes the new files that runs ended at the one moment the delete-on-
-// close mark does not cover (between its clearing and the move) left beside
-// `target`: "." + its name + "." + six letters and digits, not written to
-// for five minutes.
-void RemoveStaleTemporaries(const std::wstring& target) {
-  const std::wstring stem = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L".";
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW((stem + L"*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
-  FILETIME now_time{};
-  GetSystemTimeAsFileTime(&now_time);
-  const ULARGE_INTEGER now{{now_time.dwLowDateTime, now_time.dwHighDateTime}};
-  const std::size_t prefix = BaseNameOf(stem).size();
-  do {
-    const std::wstring_view name = found.cFileName;
-    const ULARGE_INTEGER written{
-        {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
-    const bool temporary =
-        name.size() == prefix + 6 && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
-                    [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'); });
-    if (temporary && now.QuadPart > written.QuadPart + kStaleAge) {
-      DeleteFileW((DirectoryOf(target) + L"\\" + std::wstring(name)).c_str());
-    }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-}
-
-void CommitByMove(Replacement& replacement) {
-  const HANDLE native = NativeOf(replacement.file);
-  // The bytes reach the disk before the new file takes the name, so that a
-  // crash leaves the old file or the whole new one.
-  if (!FlushFileBuffers(native)) RaiseFileError(GetLastError(), FileRequest::kClose);
-  const std::wstring temporary = WideFromCp437(replacement.temporary_path);
-  const std::wstring target = WideFromCp437(replacement.target_path);
-  DWORD refused = 0;
-  {
-    const windows::RunEndHeld held;
-    MarkForRemoval(native, false);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      refused = GetLastError();
-      MarkForRemoval(native, true);
-    }
-    replacement.file = FileHandle();
-  }
-  if (refused == 0) {
-    replacement.temporary_path.clear();
-    RemoveStaleTemporaries(target);
-    return;
-  }
-  // A reader holds the old file open, or the old file may be written but
-  // not removed: the old file itself is rewritten. Any other refusal stands.
-  DeleteFileW(temporary.c_str());  // normally gone with its handle already
-  replacement.temporary_path.clear();
-  if (refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) {
-    RaiseFileError(refused, FileRequest::kClose);
-  }
-  const FileHandle old_file = OpenForRewriting(target);
-  RewriteInPlace(old_file, replacement.pending);
+// The 100-ns units since 1601 of a file time.
+ULONGLONG TicksOf(const FILETIME& time) {
+  return ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart;
 }
 
 }  // namespace
@@ -259,14 +195,18 @@ FileHandle::~FileHandle() {
 
 void FileHandle::Close(FileRequest request) {
   if (!is_open()) return;
-  if (!CloseHandle(reinterpret_cast<HANDLE>(Release()))) RaiseFileError(GetLastError(), request);
+  if (!CloseHandle(reinterpret_cast<HANDLE>(Release()))) {
+    RaiseFileError(GetLastError(), request, "CloseHandle", name_);
+  }
 }
 
 std::string CurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');
   const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, directory.data());
-  if (length == 0 || length >= size) throw Failure(FailureKind::kPathNotFound);
+  if (length == 0 || length >= size) {
+    throw Failure(FailureKind::kPathNotFound, GetLastError(), "GetCurrentDirectoryW", "");
+  }
   directory.resize(length);
   return SystemFormOf(directory);
 }
@@ -281,22 +221,55 @@ NameParts DriveRoot(char drive, std::string_view current_directory) {
   return NameParts{current.substr(start, end == std::string::npos ? end : end - start)};
 }
 
+bool MappedDirectoryNeedsCurrentDirectory(const std::string& directory) {
+  return !(NamesADrive(directory) && directory.size() > 2 && IsPathSeparator(directory[2]));
+}
+
+std::string SystemNamePart(std::string part) {
+  const std::size_t kept = part.find_last_not_of(". ");
+  if (kept != std::string::npos) part.erase(kept + 1);
+  return part;
+}
+
+std::string MappedDirectoryStart(const std::string& directory, std::string_view current_directory) {
+  if (directory.size() >= 2 && IsPathSeparator(directory[0]) && IsPathSeparator(directory[1])) {
+    throw Failure(FailureKind::kPathNotFound);  // a share or a device: no directory of a drive
+  }
+  // A name that is not absolute is first made so from the current directory
+  // given, as Windows makes it from its own; Windows then resolves the rest.
+  std::string name = directory;
+  if (MappedDirectoryNeedsCurrentDirectory(directory)) {
+    const std::string current =
+        current_directory.empty() ? CurrentDirectory() : std::string(current_directory);
+    const NameParts root = DriveRoot('\0', current);
+    if (root.empty()) throw Failure(FailureKind::kPathNotFound);
+    if (IsPathSeparator(directory[0])) {
+      name = root[0] + directory;
+    } else if (!NamesADrive(directory)) {
+      name = PlainFormOf(current) + "\\" + directory;
+    } else if (SameNameIgnoringCase(root[0], directory.substr(0, 2))) {
+      name = PlainFormOf(current) + "\\" + directory.substr(2);
+    }  // else a drive-relative name on another drive: Windows' own current directory of it
+  }
+  const std::wstring wide = WideFromCp437(name);
+  // The size asked for first: the name may be longer than the old limit of
+  // 260 characters, which this call does not keep.
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) throw Failure(FailureKind::kPathNotFound);
+  full.resize(length);
+  // The drive letter as a DOS name's drive is written, upper case.
+  if (full.size() >= 2 && full[1] == L':' && full[0] >= L'a' && full[0] <= L'z') {
+    full[0] = static_cast<wchar_t>(full[0] - L'a' + L'A');
+  }
+  return SystemFormOf(full);
+}
+
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   if (path == "/") return LookUp{};
   if (GetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return LookUp{};
-  const DWORD error = GetLastError();
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return LookUp{LookUpStatus::kMissing};
-    case ERROR_DIRECTORY:
-      return LookUp{LookUpStatus::kNotADirectory};
-    default:
-      return LookUp{LookUpStatus::kFailed, windows::FailureKindOf(error, request)};
-  }
+  return LookUpOf(GetLastError(), LookAt::kEntry, request, "GetFileAttributesW", path);
 }
 
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
@@ -307,23 +280,13 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found{};
-  const HANDLE search =
+  const HANDLE first =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    switch (error) {
-      case ERROR_FILE_NOT_FOUND:
-        return LookUp{};  // no entry at all
-      case ERROR_ACCESS_DENIED:
-        return LookUp{LookUpStatus::kNotListable};
-      case ERROR_PATH_NOT_FOUND:
-        return LookUp{LookUpStatus::kMissing};
-      case ERROR_DIRECTORY:
-        return LookUp{LookUpStatus::kNotADirectory};
-      default:
-        return LookUp{LookUpStatus::kFailed, windows::FailureKindOf(error, request)};
-    }
+  if (first == INVALID_HANDLE_VALUE) {
+    return LookUpOf(GetLastError(), LookAt::kList, request, "FindFirstFileExW", directory);
   }
+  // Closed however the listing ends (taking a name allocates).
+  const Search search(first);
   DWORD error = 0;
   do {
     const std::wstring_view name = found.cFileName;
@@ -332,19 +295,21 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     std::string text = Cp437FromWide(name, &exact);
     // A name with a character outside code page 437 can match no part.
     if (exact) names.push_back(std::move(text));
-  } while (FindNextFileW(search, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
-  FindClose(search);
+  } while (FindNextFileW(first, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
   return LookUp{};
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
+  std::shared_ptr<const std::string> name = KeptName(path);
   const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                     missing == MissingFile::kCreate ? OPEN_ALWAYS : OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request);
-  FileHandle file = Owned(handle);
+  if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request, "CreateFileW", name);
+  FileHandle file = Owned(handle, std::move(name));
   // A directory cannot be opened this way at all; a device can.
-  if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(FailureKind::kPathFileAccessError);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    throw Failure(FailureKind::kPathFileAccessError, 0, "GetFileType", file.name());
+  }
   return file;
 }
 
@@ -355,7 +320,7 @@ std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t 
   if (!ReadFile(NativeOf(file), buffer, wanted, &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
-    RaiseFileError(error, request);
+    RaiseFileError(error, request, "ReadFile", file.name());
   }
   return got;
 }
@@ -368,7 +333,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
   LARGE_INTEGER kept{};
   const LARGE_INTEGER here{};
   if (!SetFilePointerEx(native, here, &kept, FILE_CURRENT)) {
-    RaiseFileError(GetLastError(), FileRequest::kRead);
+    RaiseFileError(GetLastError(), FileRequest::kRead, "SetFilePointerEx", file.name());
   }
   std::size_t done = 0;
   while (done < size) {
@@ -382,7 +347,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     if (!ReadFile(native, buffer + done, wanted, &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      RaiseFileError(error, FileRequest::kRead);
+      RaiseFileError(error, FileRequest::kRead, "ReadFile", file.name());
     }
     if (got == 0) break;
     done += got;
@@ -393,89 +358,176 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
 
 std::int64_t FileSize(const FileHandle& file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(NativeOf(file), &size)) RaiseFileError(GetLastError(), FileRequest::kLength);
+  if (!GetFileSizeEx(NativeOf(file), &size)) {
+    RaiseFileError(GetLastError(), FileRequest::kLength, "GetFileSizeEx", file.name());
+  }
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
-Replacement BeginReplacement(const std::string& path) {
-  Replacement replacement;
+void RaiseRefusal(const StepResult& refused, FileRequest request, const std::string& path) {
+  RaiseFileError(refused.error, request, refused.call, path);
+}
+
+void FindTarget(const std::string& path, ReplacementState& state) {
   std::wstring target = NativePath(path);
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting);
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFileAttributesW", path);
   }
-  if (exists) {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) target = FollowLink(target);
-    // A read-only file is refused as DOS refuses it for writing, also
-    // where the system would let it be replaced by a move.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      RaiseFileError(ERROR_ACCESS_DENIED, FileRequest::kOpenForWriting);
-    }
-    // The user must be able to write the old file (a program that holds it
-    // with deny-write terms makes this a sharing conflict); it is not cut.
-    OpenForRewriting(target);
-    target = AsTheDirectorySpellsIt(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    target = FollowLink(target);
   }
-  replacement.target_path = Cp437FromWide(target);
+  state.target_path = SystemFormOf(target);
+  state.target_linked = false;
+}
 
-  std::wstring temporary;
-  const HANDLE file = CreateNewFile(target, temporary);
+OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
+  OldFile old;
+  const std::wstring target = NativePath(state.target_path);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND || !may_be_missing) {
+      RaiseFileError(error, FileRequest::kOpenForWriting, "GetFileAttributesW", state.target_path);
+    }
+    return old;
+  }
+  // A read-only file is refused as DOS refuses it for writing, also where
+  // the system would let it be replaced by a move.
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    RaiseFileError(ERROR_ACCESS_DENIED, FileRequest::kOpenForWriting, "GetFileAttributesW",
+                   state.target_path);
+  }
+  // The user must be able to write the old file (a program that holds it
+  // with deny-write terms makes this a sharing conflict); others may go on
+  // reading and writing it.
+  std::shared_ptr<const std::string> name = KeptName(state.target_path);
+  const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
+  }
+  old.file = Owned(file, std::move(name));
+  old.exists = true;
+  state.target_path = AsTheDirectorySpellsIt(state.target_path);
+  return old;
+}
+
+// No lock is taken (Windows readers would be refused their reads), and no
+// other run's move can slip in: the move of a file held open is refused.
+bool HoldForRewriting(const ReplacementState&, const FileHandle&) { return true; }
+
+// A new file has a name from the start; it goes with its handle until the
+// commit.
+StepResult CreateUnnamedFile(ReplacementState&) { return {StepOutcome::kUnsupported, 0, ""}; }
+
+StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
+  // Copied before the file exists: nothing can fail after.
+  std::string name = path;
+  std::shared_ptr<const std::string> kept = KeptName(path);
+  const HANDLE file =
+      CreateFileW(NativePath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS) return {StepOutcome::kNameTaken, error, "CreateFileW"};
     // The directory takes no new entry: the old file is rewritten in place.
-    if (!exists || (error != ERROR_ACCESS_DENIED && error != ERROR_CANNOT_MAKE)) {
-      RaiseFileError(error, FileRequest::kOpenForWriting);
-    }
-    replacement.way = ReplacementWay::kInPlace;
-    replacement.file = OpenForRewriting(target);
-    return replacement;
+    const bool not_here = error == ERROR_ACCESS_DENIED || error == ERROR_CANNOT_MAKE;
+    return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, error, "CreateFileW"};
   }
   MarkForRemoval(file, true);
-  replacement.way = ReplacementWay::kRename;
-  replacement.file = Owned(file);
-  replacement.temporary_path = Cp437FromWide(temporary);
-  return replacement;
+  state.file = Owned(file, std::move(kept));
+  state.temporary_path = std::move(name);
+  return {};
 }
 
-void WriteReplacement(Replacement& replacement, const unsigned char* bytes, std::size_t size) {
-  // The bytes are kept also when they go to a new file: should the move be
-  // refused at the commit, the old file is rewritten with them.
-  try {
-    replacement.pending.append(reinterpret_cast<const char*>(bytes), size);
-  } catch (const std::bad_alloc&) {
-    throw Failure(FailureKind::kOutOfMemory);
-  }
-  if (replacement.way == ReplacementWay::kRename) {
-    WriteAll(NativeOf(replacement.file), bytes, size, FileRequest::kWrite);
+// The new file keeps the terms that Windows gives a new file in the
+// directory.
+bool GiveOldFilesTerms(ReplacementState&, const OldFile&) { return true; }
+
+void WriteNewFile(const ReplacementState& state, const unsigned char* bytes, std::size_t size) {
+  WriteAll(state.file, bytes, size, FileRequest::kWrite);
+}
+
+void FlushNewFile(const ReplacementState& state) {
+  if (!FlushFileBuffers(NativeOf(state.file))) {
+    RaiseFileError(GetLastError(), FileRequest::kClose, "FlushFileBuffers", state.file.name());
   }
 }
 
-void CommitReplacement(Replacement& replacement) {
-  try {
-    if (replacement.way == ReplacementWay::kRename) {
-      CommitByMove(replacement);
-    } else {
-      RewriteInPlace(replacement.file, replacement.pending);
-      replacement.file.Close(FileRequest::kClose);
+StepResult NameUnnamedFile(ReplacementState&, const std::string&) {
+  return {StepOutcome::kRefused, ERROR_NOT_SUPPORTED, ""};  // never unnamed here
+}
+
+StepResult MoveOverTarget(ReplacementState& state) {
+  const HANDLE native = NativeOf(state.file);
+  const std::wstring temporary = NativePath(state.temporary_path);
+  const std::wstring target = NativePath(state.target_path);
+  DWORD refused = 0;
+  {
+    const windows::RunEndHeld held;
+    MarkForRemoval(native, false);
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      refused = GetLastError();
+      MarkForRemoval(native, true);
     }
-  } catch (const Failure&) {
-    AbandonReplacement(replacement);
-    throw;
+    state.file = FileHandle();
   }
-  replacement.pending.clear();
+  if (refused == 0) {
+    state.temporary_path.clear();
+    return {};
+  }
+  // A reader holds the old file open, or the old file may be written but
+  // not removed: it is rewritten in place. Any other refusal stands.
+  const bool not_here = refused == ERROR_ACCESS_DENIED || refused == ERROR_SHARING_VIOLATION;
+  return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, refused, "MoveFileExW"};
 }
 
-void AbandonReplacement(Replacement& replacement) noexcept {
-  if (replacement.file.is_open() && replacement.way == ReplacementWay::kRename) {
-    MarkForRemoval(NativeOf(replacement.file), true);
+void RewriteInPlace(ReplacementState& state) {
+  const HANDLE native = NativeOf(state.file);
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(native, start, nullptr, FILE_BEGIN)) {
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "SetFilePointerEx", state.file.name());
   }
-  replacement.file = FileHandle();
-  if (!replacement.temporary_path.empty()) {
-    DeleteFileW(WideFromCp437(replacement.temporary_path).c_str());
-    replacement.temporary_path.clear();
+  WriteAll(state.file, reinterpret_cast<const unsigned char*>(state.pending.data()),
+           state.pending.size(), FileRequest::kWrite);
+  if (!SetEndOfFile(native)) {
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "SetEndOfFile", state.file.name());
   }
-  replacement.pending.clear();
+  if (!FlushFileBuffers(native)) {
+    RaiseFileError(GetLastError(), FileRequest::kWrite, "FlushFileBuffers", state.file.name());
+  }
+}
+
+void DropNewFile(ReplacementState& state) noexcept {
+  if (state.file.is_open() && state.way == ReplacementWay::kRename) {
+    MarkForRemoval(NativeOf(state.file), true);
+  }
+  state.file = FileHandle();
+  if (state.temporary_path.empty()) return;
+  // Normally gone with its handle already.
+  DeleteFileW(NativePath(state.temporary_path).c_str());
+  state.temporary_path.clear();
+}
+
+std::optional<std::int64_t> SecondsSinceChange(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = static_cast<std::int64_t>(TicksOf(now)) -
+                     static_cast<std::int64_t>(TicksOf(data.ftLastWriteTime));
+  return ticks / 10'000'000;
+}
+
+void RemoveEntry(const std::string& path) noexcept { DeleteFileW(NativePath(path).c_str()); }
+
+std::uint64_t NameSeed() {
+  return GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();
 }
 
 }  // namespace kelvrn::platform

@@ -1,12 +1,14 @@
-// The process on Windows: the arguments and the environment from their
-// UTF-16 forms, the console's break keys and its end events, and the end of
-// the process.
+// The process on Windows: the arguments, the command line and the
+// environment from their UTF-16 forms, the console's break keys and its end
+// events, and the end of the process.
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 #include <windows.h>
 
 #include <cwchar>
 
+#include "platform/windows/command_line.h"
 #include "platform/windows/run_end.h"
 #include "platform/windows/text_conversion.h"
 
@@ -57,7 +59,18 @@ RunEndHeld::~RunEndHeld() { ReleaseSRWLockExclusive(&run_end_lock); }
 
 }  // namespace windows
 
-ProgramArguments::ProgramArguments(int, const char* const*, const char* const*) {
+std::wstring_view TextAfterProgramName(std::wstring_view command_line) {
+  if (!command_line.empty() && command_line[0] == L'"') {
+    const std::size_t closing = command_line.find(L'"', 1);
+    return closing == std::wstring_view::npos ? std::wstring_view()
+                                              : command_line.substr(closing + 1);
+  }
+  const std::size_t separator = command_line.find_first_of(L" \t");
+  return separator == std::wstring_view::npos ? std::wstring_view()
+                                              : command_line.substr(separator);
+}
+
+ProgramArguments::ProgramArguments(int, const char* const*) {
   int count = 0;
   wchar_t** wide_argv = nullptr;
   wchar_t** wide_environment = nullptr;
@@ -70,6 +83,9 @@ ProgramArguments::ProgramArguments(int, const char* const*, const char* const*) 
     texts_.push_back(Cp437FromWide(wide_argv[i]));
   }
   const std::size_t arguments = texts_.size();
+  // The home path is the text after the name as it was typed: the runtime's
+  // split above loses its blanks, tabs and quotes.
+  command_line_ = Cp437FromWide(TextAfterProgramName(GetCommandLineW()));
   // The block itself rather than the runtime's copy: every entry as the
   // system holds it, in its order.
   wchar_t* block = GetEnvironmentStringsW();
@@ -90,14 +106,14 @@ void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
   cleanups[static_cast<int>(slot)] = cleanup;
 }
 
-void BeginSignalGuard() {
+void BeginRunProtection() {
   if (guard_active) return;
   // Ctrl+C and Ctrl+Break are ignored from the start to the end of the run.
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   guard_active = true;
 }
 
-void EndSignalGuard() {
+void EndRunProtection() {
   if (!guard_active) return;
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   guard_active = false;

@@ -5,10 +5,14 @@
 // console's code page is never changed; the blink bit is dropped, since the
 // console would show it as a bright background.
 //
-// The console's own attribute and cursor shape are kept at the start and
-// put back at every end, the clean-up after a closed console window
-// included.
+// The console's own attribute becomes light grey on black (07h) at the
+// start, so that whatever it writes itself (a prompt, a message) is in the
+// run's colours too, and stays the run's last attribute at the end (07h
+// after every run). Its cursor shape is kept at the start and put back at
+// the end. A run cut short by a closed console window puts the console's
+// own attribute back, as the signal clean-up does on POSIX.
 #include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 
 #include <windows.h>
 
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_internal.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
@@ -126,7 +131,7 @@ GlyphTable MakeGlyphTable(std::string_view codeset) {
 
 void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attribute,
                 std::string_view cp437) {
-  const int count = std::min(static_cast<int>(cp437.size()), writer.columns - column + 1);
+  const int count = std::min(static_cast<int>(cp437.size()), writer.state().columns - column + 1);
   if (count <= 0) return;
   std::vector<CHAR_INFO> cells;
   cells.reserve(static_cast<std::size_t>(count));
@@ -142,13 +147,13 @@ void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attri
 }
 
 void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
-  const int bottom = writer.rows - 1;
+  const int bottom = writer.state().rows - 1;
   if (bottom < 2) {  // a viewport of one row: scrolling blanks it
-    FillRow(1, writer.columns, attribute);
+    FillRow(1, writer.state().columns, attribute);
     return;
   }
   const COORD top_left = CellOf(1, 1);
-  const COORD bottom_right = CellOf(bottom, writer.columns);
+  const COORD bottom_right = CellOf(bottom, writer.state().columns);
   // Rows 2..bottom move up one; the row they leave at the bottom is filled;
   // nothing outside rows 1..bottom is touched.
   const SMALL_RECT moved{top_left.X, static_cast<SHORT>(top_left.Y + 1), bottom_right.X,
@@ -161,8 +166,8 @@ void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
 // The writer's steps take it as every platform's do (POSIX collects into it).
 // cppcheck-suppress constParameter
 void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
-  for (int row = 1; row <= std::min(last_row, writer.rows); ++row) {
-    FillRow(row, writer.columns, attribute);
+  for (int row = 1; row <= std::min(last_row, writer.state().rows); ++row) {
+    FillRow(row, writer.state().columns, attribute);
   }
 }
 
@@ -173,19 +178,19 @@ void RingBell(TerminalWriter&) {
 
 void PlaceCursor(TerminalWriter& writer, int row, int column) {
   SetConsoleCursorPosition(start_state.output, CellOf(row, column));
-  writer.cursor_row = row;
-  writer.cursor_column = column;
+  writer.state().cursor_row = row;
+  writer.state().cursor_column = column;
 }
 
-void RestoreTerminal(TerminalWriter& writer, int row, int column) {
-  SetConsoleTextAttribute(start_state.output, start_state.attributes);
+void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
+  SetConsoleTextAttribute(start_state.output, static_cast<WORD>(attribute & kColourBits));
   SetConsoleCursorInfo(start_state.output, &start_state.cursor);
   PlaceCursor(writer, row, column);
 }
 
 std::string FlushTerminal(TerminalWriter& writer) {
   // Every step went to the console as it was made.
-  writer.pending.clear();
+  writer.state().pending.clear();
   return std::string();
 }
 
@@ -217,6 +222,10 @@ TerminalStart StartTerminal() {
   start_state.top = info.srWindow.Top;
   SetSignalCleanup(CleanupSlot::kTerminal, CleanUpTerminalAfterSignal);
   InterlockedExchange(&cleanup_armed, 1);
+  // The run's attribute at start, whatever the console's own was; every
+  // cell is also written with its attribute, so reverse video and the other
+  // bits outside the colours never reach a cell of the run.
+  SetConsoleTextAttribute(start_state.output, 0x07);
   start.columns = std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, kLargestSide);
   start.rows = std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 2, kLargestSide);
   const int row = info.dwCursorPosition.Y - info.srWindow.Top + 1;

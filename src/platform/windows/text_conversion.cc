@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/terminal.h"
+#include "platform/terminal_internal.h"
 
 namespace kelvrn::platform {
 namespace {

@@ -8,6 +8,8 @@
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
+#include "platform/dos_names_internal.h"
+#include "platform/file_system_internal.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {

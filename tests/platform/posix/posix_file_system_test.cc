@@ -18,16 +18,21 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "platform/dos_names.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
 #include "platform/posix/file_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/system_errors.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
 namespace {
 
 using posix::FailureKindOf;
+using posix::LookAt;
+using posix::LookUpOf;
 using posix::SystemCall;
 using posix::SystemCalls;
 using testing::KindOf;
@@ -95,6 +100,61 @@ TEST(FailureKindOf, EveryRowOfTheTable) {
   }
 }
 
+// The same table gives what a look at an entry (lstat) and at a list
+// (opendir, readdir) makes of each error; any other is the refusal, named.
+TEST(LookUpOf, EachErrorAsAnEntryAndAsAList) {
+  using enum LookUpStatus;
+  struct Row {
+    int error;
+    LookUpStatus entry;
+    LookUpStatus list;
+  };
+  const Row rows[] = {
+      {0, kFound, kFound},
+      {ENOENT, kMissing, kMissing},
+      {ENOTDIR, kNotADirectory, kNotADirectory},
+      {EACCES, kFailed, kNotListable},  // searched but not listed
+      {EPERM, kFailed, kNotListable},
+      {ELOOP, kFailed, kFailed},
+      {EIO, kFailed, kFailed},
+      {EMFILE, kFailed, kFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        LookUpOf(row.error, LookAt::kEntry, FileRequest::kOpenForReading, "lstat", "/x").status,
+        row.entry)
+        << std::strerror(row.error);
+    EXPECT_EQ(
+        LookUpOf(row.error, LookAt::kList, FileRequest::kOpenForReading, "opendir", "/x").status,
+        row.list)
+        << std::strerror(row.error);
+  }
+  const LookUp failed = LookUpOf(EIO, LookAt::kList, FileRequest::kOpenForWriting, "readdir", "/d");
+  EXPECT_EQ(failed.failure.kind(), FailureKind::kDeviceIoError);
+  EXPECT_EQ(failed.failure.system_error(), static_cast<unsigned long>(EIO));
+  EXPECT_EQ(failed.failure.call(), std::string("readdir"));
+  EXPECT_EQ(failed.failure.file(), "/d");
+}
+
+TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
+  char buffer[128];
+  EXPECT_EQ(DescribeSystemError(ENOSPC, buffer, sizeof(buffer)),
+            "No space left on device (errno 28)");
+  EXPECT_EQ(DescribeSystemError(ENOENT, buffer, sizeof(buffer)),
+            "No such file or directory (errno 2)");
+}
+
+// The kind that `action` raises, or "none".
+template <typename Action>
+std::string KindOf(Action action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "none";
+}
+
 // Fails the first call of `which` with `error`; every other call runs.
 SystemCall failed_call = SystemCall::kCount;
 int failed_error = 0;
@@ -143,10 +203,58 @@ TEST_F(PosixFileSystem, DevicesAreNotFilesToRead) {
 // Replaces the file with `bytes`; the way it was replaced.
 ReplacementWay Replace(const std::string& path, const std::string& bytes) {
   Replacement replacement = BeginReplacement(path);
-  const ReplacementWay way = replacement.way;
+  const ReplacementWay way = WayOf(replacement);
   WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   CommitReplacement(replacement);
   return way;
+}
+
+// What a refusal names: the call, the file it was about and the error, as
+// the system gave them.
+TEST_F(PosixFileSystem, RefusalsNameTheCallTheFileAndTheError) {
+  const std::string path = dir_.File("kelvrn.dat");
+  testing::WriteBytes(path, "OLD\r\n");
+  struct Case {
+    SystemCall failed;  // kCount: none, the refusal is the system's own
+    int error;
+    std::function<void()> action;
+    const char* call;
+    std::string file;
+  };
+  const Case cases[] = {
+      {SystemCall::kCount, ENOENT,
+       [&] {
+         OpenRegularFile(dir_.File("none"), MissingFile::kFail, FileRequest::kOpenForReading);
+       },
+       "open", dir_.File("none")},
+      {SystemCall::kFstat, EIO,
+       [&] { OpenRegularFile(path, MissingFile::kFail, FileRequest::kOpenForReading); }, "fstat",
+       path},
+      {SystemCall::kLstat, EIO,
+       [&] {
+         throw FindDosName({"kelvrn.dat"}, DiskDirectoryView(FileRequest::kOpenForReading),
+                           dir_.path())
+             .failure;
+       },
+       "lstat", path},
+      // The new file has no name while it is written: its directory names it.
+      {SystemCall::kWrite, ENOSPC, [&] { Replace(path, "NEW\r\n"); }, "write", dir_.path()},
+      {SystemCall::kRename, EIO, [&] { Replace(path, "NEW\r\n"); }, "rename", path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    if (c.failed != SystemCall::kCount) FailFirst(c.failed, c.error);
+    try {
+      c.action();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.call(), std::string(c.call));
+      EXPECT_EQ(failure.file(), c.file);
+      EXPECT_EQ(failure.system_error(), static_cast<unsigned long>(c.error));
+    }
+    SystemCalls().hook = nullptr;
+  }
+  EXPECT_EQ(testing::ReadBytes(path), "OLD\r\n");
 }
 
 TEST_F(PosixFileSystem, WritesCutShortAreCarriedOnOrFail) {
@@ -219,7 +327,7 @@ TEST_F(PosixFileSystem, WithoutAnonymousFilesANamedTemporaryServes) {
     refused_tmpfile_error = error;
     SystemCalls().open = RefuseAnonymousFiles;
     Replacement replacement = BeginReplacement(path);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kRename);
     // While it is written, the temporary has its name beside the file.
     const std::vector<std::string> during = testing::DirectoryEntries(dir_.path());
     ASSERT_EQ(during.size(), 2u);
@@ -414,7 +522,7 @@ TEST_F(InPlace, AFileReplacedByAnotherRunIsOpenedAgain) {
 int SignalThatEnded(const std::function<void()>& body) {
   const pid_t child = fork();
   if (child == 0) {
-    BeginSignalGuard();
+    BeginRunProtection();
     body();
     _exit(0);
   }

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/terminal_internal.h"
+#include "services/console.h"
 #include "support/host_directory.h"
 #include "support/posix/posix_support.h"
 #include "support/report_screens.h"
@@ -145,7 +148,7 @@ TEST(Colours, AttributeSequences) {
     const char* sequence;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0m"},          // light grey on black: the terminal's own colours
+      {0x07, "\x1b[0;37;40m"},    // light grey on black, never the terminal's own colours
       {0x8B, "\x1b[0;96;40;5m"},  // blinking light cyan on black
       {0x1E, "\x1b[0;93;44m"},    // yellow on blue
       {0x41, "\x1b[0;34;41m"},    // blue on red
@@ -166,12 +169,13 @@ TEST(Colours, AttributeSequences) {
 
 TerminalWriter Utf8Writer() {
   TerminalWriter writer;
-  writer.glyphs = MakeGlyphTable("UTF-8");
+  writer.state().glyphs = MakeGlyphTable("UTF-8");
   return writer;
 }
 
 TEST(Writer, StepsAndTheirBytes) {
   TerminalWriter writer = Utf8Writer();
+  EXPECT_EQ(writer.state().attribute, kAttributeNotSelected);
   struct Step {
     const char* what;
     void (*act)(TerminalWriter&);
@@ -182,8 +186,9 @@ TEST(Writer, StepsAndTheirBytes) {
        [](TerminalWriter& w) { DrawGlyphs(w, 1, 1, 0x8B, "AB"); }, "\x1b[1;1H\x1b[0;96;40;5mAB"},
       {"glyphs that go on from there", [](TerminalWriter& w) { DrawGlyphs(w, 1, 3, 0x8B, "\xC4"); },
        Utf8Of("\u2500")},
-      {"the first scroll selects rows 1 to 24", [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
-       "\x1b[0m\x1b[1;24r\x1b[24;1H\x1b"
+      {"the first scroll selects rows 1 to 24, in the attribute of its blank row",
+       [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
+       "\x1b[0;37;40m\x1b[1;24r\x1b[24;1H\x1b"
        "D"},
       {"the next scroll", [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
        "\x1b"
@@ -191,45 +196,94 @@ TEST(Writer, StepsAndTheirBytes) {
       {"the screen cleared", [](TerminalWriter& w) { ClearRows(w, 25, 0x8B); },
        "\x1b[0;96;40;5m\x1b[2J"},
       {"the viewport cleared", [](TerminalWriter& w) { ClearRows(w, 24, 0x07); },
-       "\x1b[0m\x1b[24;80H\x1b[1J"},
+       "\x1b[0;37;40m\x1b[24;80H\x1b[1J"},
       {"the bell", [](TerminalWriter& w) { RingBell(w); }, "\a"},
       {"glyphs up to the last column", [](TerminalWriter& w) { DrawGlyphs(w, 2, 79, 0x07, "xy"); },
        "\x1b[2;79Hxy"},
       {"then the cursor is placed anew", [](TerminalWriter& w) { DrawGlyphs(w, 3, 1, 0x07, "z"); },
        "\x1b[3;1Hz"},
       {"the cursor where it is already", [](TerminalWriter& w) { PlaceCursor(w, 3, 2); }, ""},
-      {"the end of the run", [](TerminalWriter& w) { RestoreTerminal(w, 12, 1); },
-       "\x1b[0m\x1b[r\x1b[12;1H\x1b[?25h"},
+      {"the end of the run: the colours stay light grey on black",
+       [](TerminalWriter& w) { RestoreTerminal(w, 12, 1, 0x07); }, "\x1b[r\x1b[12;1H\x1b[?25h"},
       {"a scroll after the end selects the rows again",
        [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
        "\x1b[1;24r\x1b[24;1H\x1b"
        "D"},
   };
   for (const Step& step : steps) {
-    writer.pending.clear();
+    writer.state().pending.clear();
     step.act(writer);
-    EXPECT_EQ(writer.pending, step.bytes) << step.what;
+    EXPECT_EQ(writer.state().pending, step.bytes) << step.what;
   }
+}
+
+// The terminal draws in whatever an earlier program left selected: the
+// first step of a writer selects its attribute, 07h included, before it
+// draws, scrolls or clears (erasing takes the selected background), and so
+// does the end of a run that drew nothing.
+TEST(Writer, TheFirstStepSelectsItsAttribute) {
+  const char kGrey[] = "\x1b[0;37;40m";
+  struct First {
+    const char* what;
+    void (*act)(TerminalWriter&);
+    std::string bytes;
+  };
+  const First firsts[] = {
+      {"glyphs", [](TerminalWriter& w) { DrawGlyphs(w, 1, 1, 0x07, "A"); },
+       std::string("\x1b[1;1H") + kGrey + "A"},
+      {"a scroll", [](TerminalWriter& w) { ScrollViewport(w, 0x07); },
+       std::string(kGrey) + "\x1b[1;24r\x1b[24;1H\x1b" + "D"},
+      {"the viewport of one row scrolled",
+       [](TerminalWriter& w) {
+         w.state().rows = 2;
+         ScrollViewport(w, 0x07);
+       },
+       std::string(kGrey) + "\x1b[1;1H\x1b[2K"},
+      {"the screen cleared", [](TerminalWriter& w) { ClearRows(w, 25, 0x07); },
+       std::string(kGrey) + "\x1b[2J"},
+      {"the end of a run that drew nothing",
+       [](TerminalWriter& w) { RestoreTerminal(w, 3, 4, 0x07); },
+       std::string(kGrey) + "\x1b[r\x1b[3;4H\x1b[?25h"},
+  };
+  for (const First& first : firsts) {
+    TerminalWriter writer = Utf8Writer();
+    first.act(writer);
+    EXPECT_EQ(writer.state().pending, first.bytes) << first.what;
+    EXPECT_EQ(writer.state().attribute, 0x07) << first.what;
+  }
+  // Once selected, 07h is not selected again; another attribute is, and the
+  // end of the run leaves the console's attribute selected.
+  TerminalWriter writer = Utf8Writer();
+  DrawGlyphs(writer, 1, 1, 0x07, "A");
+  writer.state().pending.clear();
+  DrawGlyphs(writer, 1, 2, 0x07, "B");
+  EXPECT_EQ(writer.state().pending, "B");
+  DrawGlyphs(writer, 1, 3, 0x8B, "C");
+  RestoreTerminal(writer, 2, 1, 0x07);
+  EXPECT_EQ(writer.state().pending,
+            "B\x1b[0;96;40;5mC" + std::string(kGrey) + "\x1b[r\x1b[2;1H\x1b[?25h");
 }
 
 TEST(Writer, NoByteOfATextReachesTheTerminalRaw) {
   TerminalWriter writer = Utf8Writer();
-  writer.columns = 256;
-  writer.cursor_row = 1;
-  writer.cursor_column = 1;
+  writer.state().columns = 256;
+  writer.state().cursor_row = 1;
+  writer.state().cursor_column = 1;
   // A caller's name that tries to clear the screen and change colours.
   DrawGlyphs(writer, 1, 1, 0x07, "\x1b[2J\x1b[31mX\r\n\a");
-  EXPECT_EQ(writer.pending, Utf8Of("\u2190[2J\u2190[31mX\u266A\u25D9\u2022"));
+  // The writer's own sequence selects light grey on black first.
+  EXPECT_EQ(writer.state().pending,
+            "\x1b[0;37;40m" + Utf8Of("\u2190[2J\u2190[31mX\u266A\u25D9\u2022"));
 
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1"}) {
-    writer.glyphs = MakeGlyphTable(codeset);
-    writer.pending.clear();
-    writer.cursor_row = 1;
-    writer.cursor_column = 1;
+    writer.state().glyphs = MakeGlyphTable(codeset);
+    writer.state().pending.clear();
+    writer.state().cursor_row = 1;
+    writer.state().cursor_column = 1;
     DrawGlyphs(writer, 1, 1, 0x07, every_byte);
-    for (const char c : writer.pending) {
+    for (const char c : writer.state().pending) {
       const auto byte = static_cast<unsigned char>(c);
       ASSERT_TRUE(byte >= 0x20 && byte != 0x7F) << codeset << " " << int{byte};
     }
@@ -353,12 +407,32 @@ TEST(OnAPseudoTerminal, NoAnswerToTheCursorReportMeansTheLastRow) {
   const std::string& output = program.output();
   const std::size_t banner = output.find(Utf8Of("\u2553"));
   ASSERT_NE(banner, std::string::npos) << output;
-  // Rows 1 to 24 scroll once, and the banner starts on row 24.
+  // Rows 1 to 24 scroll once, the row they bring in blank in light grey on
+  // black (selected before the scroll, whatever the terminal had), and the
+  // banner starts on row 24.
   const std::string before_banner = output.substr(0, banner);
-  EXPECT_NE(before_banner.find("\x1b[1;24r\x1b[24;1H\x1b"
+  EXPECT_NE(before_banner.find("\x1b[0;37;40m\x1b[1;24r\x1b[24;1H\x1b"
                                "D"),
             std::string::npos)
       << before_banner;
+  // The failure screen cleared in blinking light cyan on black; its end
+  // leaves light grey on black selected: no SGR after the last 07h.
+  const std::size_t clear = output.find("\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(output.substr(clear - 12, 12), "\x1b[0;96;40;5m");
+  const std::size_t last_grey = output.rfind("\x1b[0;37;40m");
+  ASSERT_NE(last_grey, std::string::npos);
+  EXPECT_GT(last_grey, clear);
+  for (std::size_t at = output.find("\x1b[", last_grey + 1); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) != 0 ||
+                                   output[end] == ';' || output[end] == '?')) {
+      ++end;
+    }
+    EXPECT_NE(output.substr(end, 1), "m")
+        << "colours selected after the end: " << output.substr(at);
+  }
   const termios mode = program.Mode();
   EXPECT_NE(mode.c_lflag & ICANON, 0u);
   EXPECT_NE(mode.c_lflag & ECHO, 0u);
@@ -426,13 +500,13 @@ bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 
 // tmux and the pane run in the C.UTF-8 locale whatever the test's is.
 class TmuxPane {
  public:
-  explicit TmuxPane(const std::string& script) {
+  explicit TmuxPane(const std::string& script, int columns = 80) {
     kelvrn::testing::WriteBytes(dir_.File("tmux.conf"),
                                 "set -g status off\nset -g default-shell /bin/sh\n");
     // The pane's title, set after the script, tells that tmux has taken in
     // all of its output; it changes nothing on the screen.
     const std::string command = script + "; printf '\\033]2;finished\\033\\\\'; exec sleep 600";
-    Tmux("new-session -d -x 80 -y 25 -s kelvrn " + Quoted(command));
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s kelvrn " + Quoted(command));
   }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
@@ -671,7 +745,15 @@ struct StyledCell {
   int foreground = -1;  // SGR number, -1 for the terminal's own
   int background = -1;
   bool blink = false;
+  // The other SGR modes in force, bit n for SGR n: 1 bold, 2 faint, 3
+  // italic, 4 underline, 7 reverse video, 8 hidden, 9 crossed out.
+  unsigned modes = 0;
 };
+
+// Light grey on black (37 on 40), nothing else: attribute 07h.
+bool IsAttribute07(const StyledCell& cell) {
+  return cell.foreground == 37 && cell.background == 40 && !cell.blink && cell.modes == 0;
+}
 
 std::vector<std::vector<StyledCell>> ParseStyled(const std::string& capture) {
   std::vector<std::vector<StyledCell>> rows(1);
@@ -700,6 +782,10 @@ std::vector<std::vector<StyledCell>> ParseStyled(const std::string& capture) {
           if (p == 0) pen = StyledCell{};
           if (p == 5) pen.blink = true;
           if (p == 25) pen.blink = false;
+          if (p >= 1 && p <= 9 && p != 5 && p != 6) pen.modes |= 1u << p;
+          if (p == 22) pen.modes &= ~((1u << 1) | (1u << 2));
+          if (p >= 23 && p <= 29 && p != 25 && p != 26) pen.modes &= ~(1u << (p - 20));
+          if (p == 21) pen.modes |= 1u << 4;  // double underline
           if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) pen.foreground = p;
           if (p == 39) pen.foreground = -1;
           if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) pen.background = p;
@@ -726,8 +812,9 @@ std::vector<std::vector<StyledCell>> ParseStyled(const std::string& capture) {
 TEST(InTmux, FailureScreenColoursAndRows) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
   // An empty environment and no command line: no home path (code 1). The
-  // banner printed before it is cleared away.
-  TmuxPane pane("seq 1 30; env -i TERM=xterm-256color LANG=C.UTF-8 " +
+  // banner printed before it is cleared away. The pane was left in red
+  // reverse video, which none of the screen's colours keeps.
+  TmuxPane pane("seq 1 30; printf '\\033[7;41m'; env -i TERM=xterm-256color LANG=C.UTF-8 " +
                 Quoted(kelvrn::testing::ProgramPath()));
   ASSERT_TRUE(pane.Finished());
   const std::vector<std::string> rows = pane.Rows();
@@ -748,14 +835,160 @@ TEST(InTmux, FailureScreenColoursAndRows) {
     EXPECT_TRUE(cell.blink);
     EXPECT_EQ(cell.foreground, 96);  // light cyan
     EXPECT_EQ(cell.background, 40);  // black
+    EXPECT_EQ(cell.modes, 0u);
   }
   for (const std::size_t row : {2u, 3u, 4u}) {
     ASSERT_FALSE(styled[row].empty());
     for (const StyledCell& cell : styled[row]) {
       EXPECT_FALSE(cell.blink) << "row " << row + 1;
-      EXPECT_EQ(cell.foreground, -1) << "row " << row + 1;  // the terminal's own grey
-      EXPECT_EQ(cell.background, -1) << "row " << row + 1;
+      EXPECT_EQ(cell.foreground, 37) << "row " << row + 1;  // light grey
+      EXPECT_EQ(cell.background, 40) << "row " << row + 1;  // on black
+      EXPECT_EQ(cell.modes, 0u) << "row " << row + 1;
     }
+  }
+}
+
+// The colour states that an earlier program may leave a terminal in:
+// printf arguments, and what they are.
+struct LeftColours {
+  const char* printf_argument;
+  const char* what;
+};
+constexpr LeftColours kLeftColours[] = {
+    {"\\033[41m", "red background"},
+    {"\\033[5;93m", "blinking yellow"},
+    {"\\033[7m", "reverse video"},
+    {"\\033[30;40m", "black on black"},
+    {"\\033[1;3;4;9;38;5;196;48;2;0;0;255m", "bold italic underlined crossed out, 256 colours"},
+};
+
+// Attribute 7 at start, whatever the pane was left in: every cell of the
+// report is light grey on black and nothing else, and what the shell writes
+// after the run is too ("The screen colours are left as they are": the
+// run's attribute at its end is 07h).
+TEST(InTmux, TheReportIsLightGreyOnBlackWhateverThePaneWasLeftIn) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
+  for (const LeftColours& left : kLeftColours) {
+    SCOPED_TRACE(left.what);
+    const HostDirectory host(kHost);
+    TmuxPane pane("printf '\\033[H\\033[2J'; printf '" + std::string(left.printf_argument) + "'; " +
+                  ProgramOn(host) + "; printf AFTER");
+    ASSERT_TRUE(pane.Finished());
+    const std::vector<std::string> report = ReportRows(Upper(host.home()));
+    ASSERT_LE(report.size(), 24u) << "a scratch directory too long for one screen";
+    const std::vector<std::string> rows = pane.Rows();
+    for (std::size_t i = 0; i < report.size(); ++i) {
+      EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(rows[report.size()], "AFTER");
+    const std::vector<std::vector<StyledCell>> styled = ParseStyled(pane.Styled());
+    ASSERT_GT(styled.size(), report.size());
+    for (std::size_t i = 0; i <= report.size(); ++i) {
+      for (std::size_t c = 0; c < styled[i].size(); ++c) {
+        const StyledCell& cell = styled[i][c];
+        EXPECT_TRUE(IsAttribute07(cell))
+            << "row " << i + 1 << ", column " << c + 1 << ": " << cell.foreground << " on "
+            << cell.background << (cell.blink ? ", blinking" : "") << ", modes " << cell.modes;
+      }
+    }
+    // The report's rows hold every cell they print (a value's trailing
+    // blank aside, capture-pane leaves out trailing blanks).
+    EXPECT_EQ(styled[0].size(), 62u);
+    EXPECT_EQ(styled[report.size()].size(), 5u);
+  }
+}
+
+// The screen of the console model for the report's statements on a display
+// `width` columns wide, printed from row 1, column 1, its rows as tmux shows
+// them: in UTF-8, the trailing blanks left out.
+std::vector<std::string> ModelReportRows(int width, const std::string& home,
+                                         const std::string& caller) {
+  const std::vector<std::vector<std::string>> statements = {
+      {"\xD6" + std::string(60, '\xC4') + "\xB7"},
+      {"\xBA KELVARN? v4.0A - by Orval Quintersmith - Tarnwick Dale BBS \xBA"},
+      {"\xD3" + std::string(60, '\xC4') + "\xBD"},
+      {" The GTPATH is ................ : ", home},
+      {" The Caller online is ......... : ", caller},
+      {" The LANPATH is ............... : ", ""},
+      {" The Caller's RECORD NUMBER is  :", " 0 "},
+      {" The Previous caller online was : ", "Mr. Nobody..."},
+      {""},
+      {" Output is to ................. : " + home + "\\kelvrn.dat"},
+      {""},
+  };
+  kelvrn::ConsoleState model;
+  kelvrn::BeginConsole(model, width, 25, 1, 1, kelvrn::ConsoleOutput::kDisplay);
+  for (const std::vector<std::string>& items : statements) {
+    for (const std::string& item : items) kelvrn::PutConsoleItem(model, item);
+    kelvrn::PutConsoleLineEnd(model);
+  }
+  const GlyphTable glyphs = MakeGlyphTable("UTF-8");
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) {
+    std::string cells;
+    for (int column = 1; column <= width; ++column) {
+      cells += static_cast<char>(
+          model.cells[static_cast<std::size_t>((row - 1) * width + column - 1)].glyph);
+    }
+    cells.erase(cells.find_last_not_of(' ') + 1);
+    std::string shown;
+    for (const char byte : cells) shown += glyphs[static_cast<unsigned char>(byte)];
+    rows.push_back(shown);
+  }
+  return rows;
+}
+
+// 09h on displays of 80, 100 and 132 columns: blanks up to the next tab stop,
+// on past the row's end when W is not a multiple of 8, so that the Z after
+// the tab lands in column 9 of the next row there; on 80 columns the tab
+// fills the row up to its end and the Z starts the next row. The pane shows
+// what the console model holds, cell for cell.
+TEST(InTmux, TabsGoOnPastTheRowsEndAsTheConsoleModelSays) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux)";
+  struct Case {
+    int width;
+    int tab_column;     // where the caller name's tab is printed
+    bool on_label_row;  // the name follows its label on one row
+    int z_column;       // where the Z lands, on the row after the tab's
+  };
+  const Case cases[] = {
+      {80, 73, false, 1},   // tab stop 81: the row full, no blank on the next
+      {100, 97, false, 9},  // blanks 97 to 100, then 1 to 8
+      {132, 131, true, 9},  // blanks 131 and 132, then 1 to 8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "W " << c.width);
+    // The name from column 1 of a row of its own, or from column 35 after
+    // its label.
+    const int before_tab = c.tab_column - (c.on_label_row ? 35 : 1);
+    const std::string first(40, 'A');
+    const std::string last = std::string(static_cast<std::size_t>(before_tab - 41), 'B') + "\tZ";
+    std::string caller = first;
+    caller += ' ';
+    caller += last;
+    ASSERT_EQ(34 + caller.size() <= static_cast<std::size_t>(c.width), c.on_label_row);
+    std::string caller_line = "1 ";
+    caller_line += caller;
+    caller_line += " A B C D 12 34 E\r\n";
+    kelvrn::testing::HostLayout layout = kHost;
+    layout.caller_file = caller_line;
+    const HostDirectory host(layout);
+    TmuxPane pane("printf '\\033[H\\033[2J'; " + ProgramOn(host), c.width);
+    ASSERT_TRUE(pane.Finished());
+    ASSERT_EQ(pane.Format("#{pane_width}"), std::to_string(c.width));
+    const std::vector<std::string> rows = pane.Rows();
+    const std::vector<std::string> model = ModelReportRows(c.width, Upper(host.home()), caller);
+    for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(rows[i], model[i]) << "row " << i + 1;
+    // The rule itself: the row of the name ends with the name up to its
+    // tab, the row after it holds the Z in its column, and the LAN path's
+    // line comes next.
+    const auto name_row = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(first) != std::string::npos;
+    });
+    ASSERT_LT(name_row + 2, rows.end());
+    EXPECT_EQ(name_row->size(), static_cast<std::size_t>(c.tab_column - 1));
+    EXPECT_EQ(name_row[1], std::string(static_cast<std::size_t>(c.z_column - 1), ' ') + "Z");
+    EXPECT_EQ(name_row[2], " The LANPATH is ............... :");
   }
 }
 

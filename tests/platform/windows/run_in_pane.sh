@@ -1,9 +1,15 @@
 #!/bin/sh
-# Runs a Windows test program in a tmux pane of 80 x 25 under wine, so that
-# it has a console of its own: run_in_pane.sh PROGRAM EMULATOR...
+# Runs a Windows test program in a tmux pane of 80 x 25 (or COLUMNS x 25)
+# under wine, so that it has a console of its own:
+#   run_in_pane.sh [-x COLUMNS] PROGRAM EMULATOR...
 # The program's results go to an XML file; when a test fails, its failures
 # and the pane as it was are printed. The exit status is the program's.
 set -u
+columns=80
+if [ "$1" = -x ]; then
+  columns=$2
+  shift 2
+fi
 program=$1
 shift
 scratch=$(mktemp -d)
@@ -17,13 +23,14 @@ tmux() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -S "$sockets/socket" "$@"; }
 trap 'tmux kill-server 2>/dev/null; rm -rf "$scratch" "$sockets"' EXIT INT TERM
 
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
-command=""
+# The program is told the pane's width, to check its window against it.
+command="env KELVRN_PANE_COLUMNS=$columns"
 for word in "$@" "$program"; do command="$command $(quote "$word")"; done
 # The XML file by a name relative to the pane's directory, which wine maps.
 command="$command --gtest_output=xml:results.xml 2>$(quote "$scratch/errors")"
 command="$command; echo \$? >$(quote "$scratch/status")"
 
-tmux -f /dev/null new-session -d -x 80 -y 25 -c "$scratch" "$command; sleep 600"
+tmux -f /dev/null new-session -d -x "$columns" -y 25 -c "$scratch" "$command; sleep 600"
 waited=0
 while [ ! -s "$scratch/status" ] && [ "$waited" -lt 1200 ]; do
   sleep 0.1

@@ -11,13 +11,18 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
 #include "platform/dos_names.h"
+#include "platform/dos_names_internal.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
+#include "platform/system_errors.h"
 #include "platform/windows/file_errors.h"
 #include "support/test_support.h"
+#include "support/windows/windows_support.h"
 
 namespace kelvrn::platform {
 namespace {
@@ -140,12 +145,37 @@ TEST(WindowsNames, FoundWithoutRegardToCaseUnderTheirOwnNames) {
   EXPECT_EQ(Find("Q:\\NO\\SUCH\\DRIVE", disk).status, LookUpStatus::kMissing);
 }
 
-TEST(WindowsNames, MappedDrivesOnDirectoriesOfTheirOwnDrives) {
-  // A drive's directory given with a drive is absolute; one without is taken
-  // from the current directory.
-  const char* environment[] = {"KELVRN_DRIVE_F=D:\\bbs\\lan\\", "KELVRN_DRIVE_G=d:/bbs/./x/../lan2",
-                               "KELVRN_DRIVE_H=lan", nullptr};
+// A mapped drive's directory is resolved as Windows resolves a name: its
+// drive, else the current directory's; the current directory below that
+// unless it begins with a separator; "/" a separator; "." and ".."
+// resolved, trailing dots and blanks dropped; all of it before the long
+// form, which would take the name as it stands.
+TEST(WindowsNames, MappedDrivesOnDirectoriesAsWindowsResolvesThem) {
+  std::string long_directory = "D:";
+  for (int i = 0; i < 30; ++i) long_directory += "\\abcdefghij";
+  std::string long_start = "/D:";
+  for (int i = 0; i < 29; ++i) long_start += "/abcdefghij";
+  const std::string long_variable = "KELVRN_DRIVE_P=" + long_directory + "\\..\\lan";
+  const char* environment[] = {"KELVRN_DRIVE_F=D:\\bbs\\lan\\",
+                               "KELVRN_DRIVE_G=d:/bbs/./x/../lan2",
+                               "KELVRN_DRIVE_H=lan",
+                               "KELVRN_DRIVE_I=\\bbs\\lan",
+                               "KELVRN_DRIVE_J=/bbs/lan",
+                               "KELVRN_DRIVE_K=lan\\..\\lan2",
+                               "KELVRN_DRIVE_L=..\\..\\..\\lan",
+                               "KELVRN_DRIVE_M=D:\\bbs\\lan. ",
+                               "KELVRN_DRIVE_N=c:lan",
+                               "KELVRN_DRIVE_O=\\\\SERVER\\SHARE",
+                               long_variable.c_str(),
+                               nullptr};
   const DriveDirectories drives = DriveDirectoriesOf(environment);
+  const auto path_of = [&](const char* name, const char* current) {
+    try {
+      return ParseDosName(name, current, drives).Path();
+    } catch (const Failure& failure) {
+      return std::string(failure.what());
+    }
+  };
   struct Case {
     const char* name;
     const char* path;
@@ -157,12 +187,24 @@ TEST(WindowsNames, MappedDrivesOnDirectoriesOfTheirOwnDrives) {
       {"F:\\..\\..\\X", "/D:/bbs/lan/X", false},  // ".." stops at the drive's directory
       {"G:\\X", "/D:/bbs/lan2/X", false},         // the directory's own dots resolved
       {"H:\\X", "/C:/bbs/node1/lan/X", true},     // relative to the current directory
+      {"I:\\X", "/C:/bbs/lan/X", true},           // rooted on the current directory's drive
+      {"J:\\X", "/C:/bbs/lan/X", true},           // "/" as a separator, rooted alike
+      {"K:\\X", "/C:/bbs/node1/lan2/X", true},    // ".." resolved before the long form
+      {"L:\\X", "/C:/lan/X", true},               // and kept at the root
+      {"M:\\X", "/D:/bbs/lan/X", false},          // the dot and the blank at the end dropped
+      {"N:\\X", "/C:/bbs/node1/lan/X", true},     // on the current directory's drive: from it
+      {"O:\\X", "path not found", true},          // a share is no mapped directory
       {"E:\\X", "/E:/X", false},                  // not mapped: the real drive
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseDosName(c.name, "/C:/bbs/node1", drives).Path(), c.path) << c.name;
+    EXPECT_EQ(path_of(c.name, "/C:/bbs/node1"), c.path) << c.name;
     EXPECT_EQ(NeedsCurrentDirectory(c.name, drives), c.needs_current) << c.name;
   }
+  // Past the old limit of 260 characters.
+  EXPECT_EQ(path_of("P:\\X", "/C:/bbs/node1"), long_start + "/lan/X");
+  // A current directory on a share: its root is the share's.
+  EXPECT_EQ(path_of("H:\\X", "/\\\\srv\\bbs/node1"), "/\\\\srv\\bbs/node1/lan/X");
+  EXPECT_EQ(path_of("I:\\X", "/\\\\srv\\bbs/node1"), "/\\\\srv\\bbs/bbs/lan/X");
 
   // Found on the disk through the mapping, without regard to case.
   TempDir dir;
@@ -244,7 +286,7 @@ TEST(WindowsReplacement, MovedOverTheOldFileUnderItsOwnName) {
   const std::string bytes = "new\r\n";
   {
     Replacement replacement = BeginReplacement(spelled);
-    EXPECT_EQ(replacement.way, ReplacementWay::kRename);
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kRename);
     WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size());
     EXPECT_EQ(DirectoryEntries(dir.path()).size(), 2u);  // the old file and the new one
@@ -278,8 +320,9 @@ TEST(WindowsReplacement, TheNewFileGoesWithItsHandle) {
   EXPECT_EQ(during[0].rfind(".kelvrn.dat.", 0), 0u);
   // The handle closed as the end of a process closes it, without the run's
   // own clean-up.
-  CloseHandle(reinterpret_cast<HANDLE>(replacement.file.Release()));
-  replacement.temporary_path.clear();
+  ReplacementState& state = StateOf(replacement);
+  CloseHandle(reinterpret_cast<HANDLE>(state.file.Release()));
+  state.temporary_path.clear();
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{});
 }
 
@@ -323,6 +366,29 @@ TEST(WindowsReplacement, HeldOpenByAReaderTheOldFileIsRewrittenInPlace) {
   CloseHandle(reader);
   EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), "new\r\n");  // cut to the new length
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"kelvrn.dat"});
+}
+
+// A directory that takes no new entry, where the old file may still be
+// written: the old file is rewritten in place at the commit (until then it
+// stays as it was), and cut to the new length. Without an old file there is
+// nothing to rewrite, and the new file is refused.
+TEST(WindowsReplacement, InADirectoryThatTakesNoNewEntryTheOldFileIsRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir.File("KELVRN.DAT"), "a longer old content\r\n");
+  const testing::DirectoryWithoutNewEntries fixed(dir.path());
+  if (!fixed.reason().empty()) GTEST_SKIP() << fixed.reason();
+  {
+    Replacement replacement = BeginReplacement(SystemForm(dir.path()) + "/kelvrn.dat");
+    EXPECT_EQ(WayOf(replacement), ReplacementWay::kInPlace);
+    WriteReplacement(replacement, reinterpret_cast<const unsigned char*>("new\r\n"), 5);
+    EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "a longer old content\r\n");
+    CommitReplacement(replacement);
+  }
+  EXPECT_EQ(ReadBytes(dir.File("KELVRN.DAT")), "new\r\n");
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
+  EXPECT_EQ(KindOf([&] { (void)BeginReplacement(SystemForm(dir.path()) + "/other.dat"); }),
+            "path/file access error");
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"KELVRN.DAT"});
 }
 
 TEST(WindowsReplacement, RefusedAtTheStartTheOldFileStays) {
@@ -396,6 +462,93 @@ TEST(WindowsFileErrors, EachCodeOfTheTable) {
   for (const Row& row : rows) {
     EXPECT_EQ(windows::FailureKindOf(row.error, row.request), row.kind)
         << "error " << row.error << ", request " << static_cast<int>(row.request);
+  }
+}
+
+// The same table gives what a look at an entry (its attributes) and at a
+// list (a search) makes of each code; a drive, a network path or a share
+// that is not there holds nothing, for both.
+TEST(WindowsFileErrors, EachCodeAsAnEntryAndAsAList) {
+  using enum LookUpStatus;
+  using windows::LookAt;
+  struct Row {
+    unsigned long error;
+    LookUpStatus entry;
+    LookUpStatus list;
+  };
+  const Row rows[] = {
+      {0, kFound, kFound},
+      {ERROR_FILE_NOT_FOUND, kMissing, kFound},  // a search that finds no entry: an empty list
+      {ERROR_PATH_NOT_FOUND, kMissing, kMissing},
+      {ERROR_INVALID_DRIVE, kMissing, kMissing},
+      {ERROR_BAD_NETPATH, kMissing, kMissing},
+      {ERROR_BAD_NET_NAME, kMissing, kMissing},
+      {ERROR_DIRECTORY, kNotADirectory, kNotADirectory},
+      {ERROR_ACCESS_DENIED, kFailed, kNotListable},
+      {ERROR_SHARING_VIOLATION, kFailed, kFailed},
+      {ERROR_BAD_PATHNAME, kFailed, kFailed},
+      {ERROR_TOO_MANY_OPEN_FILES, kFailed, kFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kEntry, FileRequest::kOpenForReading,
+                                "GetFileAttributesW", "/C:/x")
+                  .status,
+              row.entry)
+        << "error " << row.error;
+    EXPECT_EQ(windows::LookUpOf(row.error, LookAt::kList, FileRequest::kOpenForReading,
+                                "FindFirstFileExW", "/C:/x")
+                  .status,
+              row.list)
+        << "error " << row.error;
+  }
+  const LookUp failed =
+      windows::LookUpOf(ERROR_SHARING_VIOLATION, LookAt::kEntry, FileRequest::kOpenForReading,
+                        "GetFileAttributesW", "/C:/GT/gtuser.bbs");
+  EXPECT_EQ(failed.failure.kind(), FailureKind::kPermissionDenied);
+  EXPECT_EQ(failed.failure.system_error(), static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failed.failure.call(), std::string("GetFileAttributesW"));
+  EXPECT_EQ(failed.failure.file(), "C:\\GT\\gtuser.bbs");  // as Windows users write it
+}
+
+// What a refusal names: the call, the file as Windows users write it, and
+// the code the system gave.
+TEST(WindowsFiles, RefusalsNameTheCallTheFileAndTheCode) {
+  TempDir dir;
+  WriteBytes(dir.File("locked"), "x");
+  const HANDLE holder = CreateFileW(std::filesystem::path(dir.File("locked")).c_str(), GENERIC_READ,
+                                    0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::string name;
+    unsigned long error;
+  };
+  const Case cases[] = {{"none", ERROR_FILE_NOT_FOUND}, {"locked", ERROR_SHARING_VIOLATION}};
+  for (const Case& c : cases) {
+    try {
+      (void)OpenRegularFile(SystemForm(dir.File(c.name)), MissingFile::kFail,
+                            FileRequest::kOpenForReading);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.call(), std::string("CreateFileW"));
+      EXPECT_EQ(failure.file(), dir.File(c.name));
+      EXPECT_EQ(failure.system_error(), c.error);
+    }
+  }
+  CloseHandle(holder);
+}
+
+// The words are the system's own (wine's differ from Windows'): a message
+// without its closing full stop and line end, then the number.
+TEST(DescribeSystemError, TheSystemsMessageAndTheNumber) {
+  char buffer[128];
+  for (const auto& [error, number] : {std::pair<DWORD, std::string>{ERROR_DISK_FULL, "112"},
+                                      std::pair<DWORD, std::string>{ERROR_FILE_NOT_FOUND, "2"}}) {
+    const std::string words(DescribeSystemError(error, buffer, sizeof(buffer)));
+    const std::string ending = " (error " + number + ")";
+    ASSERT_GT(words.size(), ending.size() + 1) << words;
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending);
+    const char last = words[words.size() - ending.size() - 1];
+    EXPECT_TRUE(last != '.' && last != '\n' && last != '\r' && last != ' ') << words;
   }
 }
 

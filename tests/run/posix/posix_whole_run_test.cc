@@ -16,14 +16,19 @@
 namespace kelvrn {
 namespace {
 
+using testing::ErrorOpening;
 using testing::ExampleFullReport;
 using testing::ExampleHandOff;
 using testing::ExampleHandOffInTheHome;
+using testing::ExampleThenFailure;
 using testing::FailureScreenBytes;
+using testing::FullReport;
 using testing::HostDirectory;
 using testing::KeptHandOff;
+using testing::ReportPart;
 using testing::Shown;
 using testing::WholeRunCase;
+namespace screen = testing::screen;
 
 void MakeTheHandOffFileGroupReadable(const HostDirectory& host) {
   ASSERT_EQ(chmod(host.File("kelvrn.dat").c_str(), 0640), 0);
@@ -52,6 +57,20 @@ const WholeRunCase kPosixWholeRuns[] = {
      .hand_off = ExampleHandOffInTheHome,
      .before_run = MakeTheHandOffFileGroupReadable,
      .after_run = ExpectAGroupReadableHandOffFile},
+    // Trailing blanks stay part of the home path and of every name made
+    // from it: a name may end in a blank here, so "my board " is not
+    // "my board". (Windows drops them from a name's parts, as it drops
+    // them from every name it resolves.)
+    {.name = "TrailingBlanksStayInTheHomePath",
+     .host = {.home_directory = "my board"},
+     .arguments = {"{home} "},
+     .shown_home = "{HOME} ",
+     .screen =
+         [](const Shown& s) {
+           return ExampleThenFailure(s, ReportPart::kHomePath,
+                                     ErrorOpening(s.home, screen::kCallerFile));
+         },
+     .hand_off = KeptHandOff},
     // A drive letter without a directory of its own is the root, as
     // without any mapping; another letter's mapping changes nothing.
     {.name = "ADriveLetterWithoutADirectoryIsTheRoot",
@@ -60,6 +79,17 @@ const WholeRunCase kPosixWholeRuns[] = {
      .shown_home = "D:{HOME}",
      .screen = ExampleFullReport,
      .hand_off = ExampleHandOffInTheHome},
+    // So are the first and the last letter, A: and Z:, when not mapped.
+    {.name = "TheFirstAndTheLastLetterUnmappedAreTheRoot",
+     .host = {.configuration = "WF 1\r\nDU 0\r\nHF 25\r\nOF -2\r\nFG 7\r\nLR Z:{lan}\r\n",
+              .lan_directory = "lan"},
+     .arguments = {"A:{home}"},
+     .shown_home = "A:{HOME}",
+     .screen =
+         [](const Shown& s) {
+           return FullReport(s.home, "MARY JONES", "Z:" + s.lan, " 11 ", "ANNA BERG");
+         },
+     .hand_off = [](const Shown& s) { return ExampleHandOff("Z:" + s.lan); }},
 };
 
 class PosixWholeRun : public ::testing::TestWithParam<WholeRunCase> {};

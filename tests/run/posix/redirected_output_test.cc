@@ -195,5 +195,83 @@ TEST(RedirectedOutput, ARunKilledDuringTheSearchLeavesEveryLinePrintedBeforeIt) 
   EXPECT_EQ(ReadBytes(host.File("kelvrn.dat")), before);
 }
 
+// Runs the built program on `home` with standard output a new file at
+// `out_path` (or, with `to_pipe`, a pipe whose bytes are read into that
+// file) and the environment given; returns the wait status.
+int RunWithOutputTo(const std::string& home, const std::vector<std::string>& environment,
+                    const std::string& out_path, bool to_pipe) {
+  int pipe_ends[2] = {-1, -1};
+  if (to_pipe && pipe(pipe_ends) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out =
+        to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    if (to_pipe) close(pipe_ends[0]);
+    std::string program = testing::ProgramPath();
+    std::string argument = home;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::vector<std::string> entries = environment;
+    std::vector<char*> envp;
+    envp.reserve(entries.size() + 1);
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  if (to_pipe) {
+    close(pipe_ends[1]);
+    std::string bytes;
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(pipe_ends[0], chunk, sizeof(chunk))) > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(pipe_ends[0]);
+    testing::WriteBytes(out_path, bytes);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// TERM=dumb names the terminal, not standard output: redirected to a file or
+// a pipe, the report is bytes in code page 437 as in every other run,
+// never the glyphs or ASCII look-alikes that a dumb terminal is
+// given, whatever the locale's character set.
+TEST(RedirectedOutput, UnderADumbTerminalTheBytesAreCodePage437) {
+  // A caller name with bytes that a terminal would be given as glyphs: code
+  // page 437 letters and box drawing, bytes below 20h, an escape sequence.
+  const std::string first = "M\x01\x02\x03RY";
+  const std::string last = "J\x82\xB3\xC4\xDB\x7F\x1B[31mNES";
+  const std::string caller = first + " " + last;
+  const std::string caller_line = "1 " + caller + " A B C D 1 2 E\r\n";
+  for (const char* language : {"LANG=C", "LANG=C.UTF-8", "LC_ALL=C"}) {
+    for (const bool to_pipe : {false, true}) {
+      SCOPED_TRACE(std::string(language) + (to_pipe ? ", a pipe" : ", a file"));
+      const HostDirectory host(HostLayout{.caller_file = caller_line});
+      TempDir capture;
+      const std::string out_path = capture.File("stdout");
+      const int status = RunWithOutputTo(host.home(), {"TERM=dumb", language, "PATH=/usr/bin:/bin"},
+                                         out_path, to_pipe);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      // No record matches among the example's 13.
+      EXPECT_EQ(ReadBytes(out_path),
+                testing::FullReport(Upper(host.home()), caller, "", " 13 ", "ANNA BERG"));
+    }
+  }
+  // And the failure screen: the bell byte, then the lines.
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  const int status = RunWithOutputTo("", {"TERM=dumb", "LANG=C"}, out_path, false);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(ReadBytes(out_path),
+            testing::kBanner + testing::FailureScreenBytes(testing::NoHomePathLines()));
+}
+
 }  // namespace
 }  // namespace kelvrn

@@ -252,7 +252,7 @@ TEST_F(TextFiles, AFullDiskLeavesTheOldFile) {
 // Writes two blocks to the file and is then ended by the signal, as the run
 // guards against it.
 [[noreturn]] void EndedMidWrite(const std::string& name, int signal_number) {
-  platform::BeginSignalGuard();
+  platform::BeginRunProtection();
   OpenFile(name, 1, kDefaultRecordLength, OpenMode::kWrite);
   WriteBytes(1, std::string(2000, 'n'));
   raise(signal_number);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/process_internal.h"
 #include "run/run_sequence.h"
 #include "support/posix/posix_support.h"
 #include "support/test_support.h"
@@ -192,7 +193,8 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
     dup2(err, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     if (prepare) prepare();
-    _exit(RunSequence(static_cast<int>(argv.size()) - 1, argv.data(), envp.data()));
+    _exit(RunSequence(platform::JoinedArguments(static_cast<int>(argv.size()) - 1, argv.data()),
+                      envp.data()));
   }
   ProgramRun run;
   Wait(child, run);

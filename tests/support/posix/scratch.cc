@@ -1,6 +1,8 @@
 // Scratch directories on POSIX: made in $TMPDIR where the program can open
 // every name below it, each a fresh directory of the test's own.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +107,15 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void SetWrittenSecondsAgo(const std::string& path, long long seconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec times[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the times of " + path);
+  }
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {

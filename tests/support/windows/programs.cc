@@ -1,7 +1,8 @@
-// The programs a test starts on Windows: CreateProcessW with a command line
-// quoted as the C runtime parses it, an environment block of its own,
-// standard output and error in files, standard input from NUL; and this
-// process's standard output captured.
+// The programs a test starts on Windows: CreateProcessW with the command
+// line the test gives, or the program's quoted name followed by the
+// arguments, an environment block of its own, standard output and error in
+// files, standard input from NUL; and this process's standard output
+// captured.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -18,30 +19,6 @@
 namespace kelvrn::testing {
 namespace {
 
-// One argument as the C runtime reads it back: quoted when it holds a blank,
-// a tab or a quote, or is empty; a quote escaped by a backslash, and the
-// backslashes before a quote (or before the closing quote) doubled.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
 HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -52,7 +29,9 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
 
 }  // namespace
 
-ProgramRun RunProgram(const ProgramOptions& options) {
+ProgramRun RunCommandLine(const std::string& command_line, const ProgramOptions& options,
+                          const std::string& program) {
+  if (!options.arguments.empty()) throw std::logic_error("the command line holds the arguments");
   const TempDir capture;
   const std::wstring out_path = FileSystemPath(capture.File("stdout")).wstring();
   const std::wstring err_path = FileSystemPath(capture.File("stderr")).wstring();
@@ -62,13 +41,8 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     const HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
 
-    const std::wstring program = Wide(ProgramPath());
-    std::wstring line;
-    AppendQuoted(line, program);
-    for (const std::string& argument : options.arguments) {
-      line += L' ';
-      AppendQuoted(line, Wide(argument));
-    }
+    const std::wstring application = Wide(program);
+    std::wstring line = Wide(command_line);
     // The block: NAME=value entries, each ended by a NUL, one more NUL last.
     std::wstring block;
     for (const std::string& entry : options.environment) {
@@ -87,7 +61,7 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(
-        program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+        application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
         block.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
@@ -102,6 +76,17 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   run.output = ReadBytes(capture.File("stdout"));
   run.errors = ReadBytes(capture.File("stderr"));
   return run;
+}
+
+ProgramRun RunProgram(const ProgramOptions& options) {
+  // The program reads the text after its name itself: each argument follows
+  // after one blank, as typed, so that the program finds the arguments
+  // joined with single blanks, as on every platform.
+  std::string line = std::string("\"") + ProgramPath() + "\"";
+  for (const std::string& argument : options.arguments) line += " " + argument;
+  ProgramOptions whole = options;
+  whole.arguments.clear();
+  return RunCommandLine(line, whole, ProgramPath());
 }
 
 std::string CaptureStandardOutput(const std::function<void()>& body) {

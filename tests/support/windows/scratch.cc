@@ -120,6 +120,20 @@ TempDir::TempDir(const std::string& parent) {
 
 TempDir::~TempDir() { RemoveTree(LongForm(path_)); }
 
+void SetWrittenSecondsAgo(const std::string& path, long long seconds) {
+  const HANDLE file = CreateFileW(FileSystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then{{now.dwLowDateTime, now.dwHighDateTime}};
+  then.QuadPart -= static_cast<ULONGLONG>(seconds) * 10'000'000;
+  const FILETIME written{then.LowPart, then.HighPart};
+  const BOOL set = SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  if (!set) throw std::runtime_error("cannot set the times of " + path);
+}
+
 std::string JoinPath(const std::string& directory, const std::string& name) {
   std::string joined = directory + "\\" + name;
   for (char& c : joined) c = c == '/' ? '\\' : c;

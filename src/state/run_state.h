@@ -1,8 +1,8 @@
 // RunState: the one record of every value that passes between the steps of
 // a run. It starts with every text empty and every number 0; nothing in it
 // is ever reset.
-#ifndef KELVRN_RUN_RUN_STATE_H_
-#define KELVRN_RUN_RUN_STATE_H_
+#ifndef KELVRN_STATE_RUN_STATE_H_
+#define KELVRN_STATE_RUN_STATE_H_
 
 #include <cstdint>
 
@@ -44,4 +44,4 @@ struct RunState {
 
 }  // namespace kelvrn
 
-#endif  // KELVRN_RUN_RUN_STATE_H_
+#endif  // KELVRN_STATE_RUN_STATE_H_
