@@ -562,7 +562,7 @@ Decimal DecimalOfWide(std::uint64_t high, std::uint64_t low) {
 std::uint64_t EdgyValue(std::mt19937_64& random) {
   const std::uint32_t pieces[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
   auto piece = [&] {
-    const std::size_t pick = random() % 10;
+    const std::size_t pick = static_cast<std::size_t>(random() % 10);
     return pick < 7 ? pieces[pick] : static_cast<std::uint32_t>(random());
   };
   const std::uint64_t high = piece();
