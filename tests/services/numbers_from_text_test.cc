@@ -483,7 +483,7 @@ using Decimal = std::string;
 
 Decimal DecimalOf(std::uint64_t value) { return std::to_string(value); }
 
-Decimal WithoutLeadingZeros(Decimal value) {
+Decimal WithoutLeadingZeros(const Decimal& value) {
   const std::size_t first = value.find_first_not_of('0');
   return first == Decimal::npos ? "0" : value.substr(first);
 }
@@ -541,7 +541,8 @@ std::pair<Decimal, Decimal> DecimalQuotientAndRemainder(const Decimal& dividend,
   Decimal quotient;
   Decimal remainder = "0";
   for (const char digit : dividend) {
-    remainder = WithoutLeadingZeros(remainder + digit);
+    remainder += digit;
+    remainder = WithoutLeadingZeros(remainder);
     char next = '0';
     while (DecimalCompare(remainder, divisor) >= 0) {
       remainder = DecimalDifference(remainder, divisor);
