@@ -8,8 +8,6 @@
 namespace kelvrn {
 namespace {
 
-__extension__ using Uint128 = unsigned __int128;
-
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
 // Rounds significand + fraction to nearest, ties to even, where the fraction
@@ -21,7 +19,7 @@ constexpr ExtendedReal RoundUp(ExtendedReal x, bool up) {
   return {x.significand + 1, x.exponent};
 }
 
-constexpr bool RoundsUp(std::uint64_t kept, Uint128 remainder, Uint128 half) {
+constexpr bool RoundsUp(std::uint64_t kept, std::uint64_t remainder, std::uint64_t half) {
   return remainder > half || (remainder == half && (kept & 1) != 0);
 }
 
@@ -86,26 +84,86 @@ constexpr ExtendedReal kOverflowBound{0xFFFFFFFFFFFFFC00u, 960};
 
 }  // namespace
 
+Uint128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
+  // Four products of 32-bit halves, each of which fits 64 bits.
+  constexpr std::uint64_t kLowHalf = 0xFFFFFFFFu;
+  const std::uint64_t a_low = a & kLowHalf;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_low = b & kLowHalf;
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t high_high = a_high * b_high;
+  // What has the weight 2^32: the top half of low_low, the bottom half of
+  // high_low and all of low_high. At most 2 (2^32 - 1) + (2^32 - 1)^2 =
+  // 2^64 - 1, so it fits.
+  const std::uint64_t middle = (low_low >> 32) + (high_low & kLowHalf) + low_high;
+  return {high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & kLowHalf)};
+}
+
+WideQuotient DivideWide(Uint128 dividend, std::uint64_t divisor) {
+  // Long division in base 2^32 with two quotient digits (Knuth's algorithm
+  // D). The divisor is shifted up until its top bit is set, the dividend
+  // with it; each digit is then estimated from the top two digits of the
+  // partial remainder against the divisor's top digit, which gives at most
+  // two too many, and corrected by the divisor's second digit.
+  constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+  constexpr std::uint64_t kDigitMask = kBase - 1;
+  const int shift = std::countl_zero(divisor);
+  const std::uint64_t d = divisor << shift;
+  const std::uint64_t d_high = d >> 32;
+  const std::uint64_t d_low = d & kDigitMask;
+  // The dividend times 2^shift: its top 64 bits (below d, as the high half
+  // was below the divisor), then two more digits.
+  const std::uint64_t top =
+      shift == 0 ? dividend.high : (dividend.high << shift) | (dividend.low >> (64 - shift));
+  const std::uint64_t low = dividend.low << shift;
+  const std::uint64_t next_digits[2] = {low >> 32, low & kDigitMask};
+
+  // Each step divides partial * 2^32 + next, where partial is below d, by
+  // d: the digit joins the quotient and the remainder is the next partial.
+  // The new partial is computed modulo 2^64, which loses nothing as it is
+  // below d.
+  std::uint64_t partial = top;
+  std::uint64_t quotient = 0;
+  for (const std::uint64_t next : next_digits) {
+    std::uint64_t digit = partial / d_high;
+    std::uint64_t rest = partial - digit * d_high;
+    while (digit >= kBase || digit * d_low > (rest << 32) + next) {
+      --digit;
+      rest += d_high;
+      if (rest >= kBase) break;
+    }
+    partial = (partial << 32) + next - digit * d;
+    quotient = (quotient << 32) | digit;
+  }
+  return {quotient, partial >> shift};
+}
+
 ExtendedReal ExtendedPowerOfTen(int n) { return kPowersOfTen[static_cast<std::size_t>(n)]; }
 
 ExtendedReal MultiplyExtended(ExtendedReal a, ExtendedReal b) {
   // Both significands lie in [2^63, 2^64), so the product lies in
   // [2^126, 2^128) and keeps 63 or 64 bits below its top 64.
-  const Uint128 product = Uint128{a.significand} * b.significand;
-  const int dropped = (product >> 127) != 0 ? 64 : 63;
-  const std::uint64_t kept = static_cast<std::uint64_t>(product >> dropped);
-  const Uint128 remainder = product & ((Uint128{1} << dropped) - 1);
-  const Uint128 half = Uint128{1} << (dropped - 1);
-  return RoundUp({kept, a.exponent + b.exponent + dropped}, RoundsUp(kept, remainder, half));
+  const Uint128 product = MultiplyWide(a.significand, b.significand);
+  const int exponent = a.exponent + b.exponent;
+  if ((product.high & kTopBit) != 0) {
+    return RoundUp({product.high, exponent + 64}, RoundsUp(product.high, product.low, kTopBit));
+  }
+  const std::uint64_t kept = (product.high << 1) | (product.low >> 63);
+  return RoundUp({kept, exponent + 63}, RoundsUp(kept, product.low & ~kTopBit, kTopBit >> 1));
 }
 
 ExtendedReal DivideExtended(ExtendedReal a, ExtendedReal b) {
   // Shifting the dividend up by 63 bits (or by 64 when its significand is
-  // the smaller) puts the quotient in [2^63, 2^64).
-  const int shift = a.significand >= b.significand ? 63 : 64;
-  const Uint128 dividend = Uint128{a.significand} << shift;
-  const std::uint64_t quotient = static_cast<std::uint64_t>(dividend / b.significand);
-  const std::uint64_t remainder = static_cast<std::uint64_t>(dividend % b.significand);
+  // the smaller) puts the quotient in [2^63, 2^64). Either way the high
+  // half of the dividend is below the divisor.
+  const bool smaller = a.significand < b.significand;
+  const int shift = smaller ? 64 : 63;
+  const Uint128 dividend =
+      smaller ? Uint128{a.significand, 0} : Uint128{a.significand >> 1, a.significand << 63};
+  const auto [quotient, remainder] = DivideWide(dividend, b.significand);
   // The fraction remainder / divisor against one half, without overflow.
   // (An exact half cannot arise here, as the dividend holds at least as many
   // factors of two as the divisor; the even rule is kept all the same.)
@@ -139,9 +197,10 @@ double RoundExtendedToDouble(ExtendedReal x) {
   // is that same count.
   const int dropped = -(x.exponent + 1074);  // at least 12 here
   if (dropped > 64) return 0.0;              // below 2^-1075
-  const std::uint64_t kept = static_cast<std::uint64_t>(Uint128{x.significand} >> dropped);
-  const Uint128 remainder = Uint128{x.significand} & ((Uint128{1} << dropped) - 1);
-  const Uint128 half = Uint128{1} << (dropped - 1);
+  // Two shifts, as a shift by all 64 bits is not defined.
+  const std::uint64_t kept = (x.significand >> (dropped - 1)) >> 1;
+  const std::uint64_t remainder = x.significand & (~std::uint64_t{0} >> (64 - dropped));
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
   return std::bit_cast<double>(kept + (RoundsUp(kept, remainder, half) ? 1 : 0));
 }
 

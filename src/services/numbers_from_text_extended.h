@@ -7,7 +7,9 @@
 //
 // The arithmetic is done on integers so that every platform gives the same
 // double for the same digits, whatever its floating-point unit or its
-// `long double` is.
+// `long double` is; and on 64-bit integers only, since 32-bit targets have
+// no 128-bit integer type: the 128-bit products and dividends are pairs of
+// 64-bit halves (MultiplyWide, DivideWide).
 //
 // Powers of ten: 10^n for 0 <= n <= kMaxTabledPowerOfTen is held as the
 // exact integer 10^n rounded once to a 64-bit significand (nearest, ties to
@@ -28,6 +30,24 @@ struct ExtendedReal {
   std::uint64_t significand;
   int exponent;
 };
+
+// An unsigned 128-bit integer, high * 2^64 + low.
+struct Uint128 {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// The exact product a * b.
+Uint128 MultiplyWide(std::uint64_t a, std::uint64_t b);
+
+struct WideQuotient {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+// The quotient and remainder of dividend / divisor, for dividend.high <
+// divisor (so that the quotient fits 64 bits; the divisor is not 0).
+WideQuotient DivideWide(Uint128 dividend, std::uint64_t divisor);
 
 // The largest n with a table entry. Digits below 10^18 times 10^401 or more
 // are far past the largest double, and divided by 10^401 or more far below

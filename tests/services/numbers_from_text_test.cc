@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
@@ -471,6 +473,203 @@ TEST(ParseNumber, BoundsOfDoublePrecision) {
   for (const Case& c : cases) ExpectParsesLikeModel(c.text, c.digits, c.n);
 }
 
+// ---------------------------------------------------------------------------
+// A second reference for the 128-bit helpers, by another method than the
+// binary one above: unsigned integers as strings of decimal digits, most
+// significant first, with schoolbook addition, multiplication and long
+// division.
+
+using Decimal = std::string;
+
+Decimal DecimalOf(std::uint64_t value) { return std::to_string(value); }
+
+Decimal WithoutLeadingZeros(const Decimal& value) {
+  const std::size_t first = value.find_first_not_of('0');
+  return first == Decimal::npos ? "0" : value.substr(first);
+}
+
+Decimal DecimalSum(const Decimal& a, const Decimal& b) {
+  Decimal sum;
+  int carry = 0;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry != 0; ++i) {
+    const int da = i < a.size() ? a[a.size() - 1 - i] - '0' : 0;
+    const int db = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+    const int digit = da + db + carry;
+    sum.insert(sum.begin(), static_cast<char>('0' + digit % 10));
+    carry = digit / 10;
+  }
+  return WithoutLeadingZeros(sum);
+}
+
+Decimal DecimalProduct(const Decimal& a, const Decimal& b) {
+  std::vector<int> digits(a.size() + b.size(), 0);  // least significant first
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      digits[i + j] += (a[a.size() - 1 - i] - '0') * (b[b.size() - 1 - j] - '0');
+    }
+  }
+  Decimal product;
+  int carry = 0;
+  for (const int digit : digits) {
+    const int sum = digit + carry;
+    product.insert(product.begin(), static_cast<char>('0' + sum % 10));
+    carry = sum / 10;
+  }
+  return WithoutLeadingZeros(product);
+}
+
+int DecimalCompare(const Decimal& a, const Decimal& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+Decimal DecimalDifference(const Decimal& a, const Decimal& b) {  // a >= b
+  Decimal difference = a;
+  int borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::size_t at = a.size() - 1 - i;
+    int digit = (a[at] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+    borrow = digit < 0 ? 1 : 0;
+    difference[at] = static_cast<char>('0' + digit + 10 * borrow);
+  }
+  return WithoutLeadingZeros(difference);
+}
+
+// Long division one decimal digit at a time, each found by subtracting.
+std::pair<Decimal, Decimal> DecimalQuotientAndRemainder(const Decimal& dividend,
+                                                        const Decimal& divisor) {
+  Decimal quotient;
+  Decimal remainder = "0";
+  for (const char digit : dividend) {
+    remainder += digit;
+    remainder = WithoutLeadingZeros(remainder);
+    char next = '0';
+    while (DecimalCompare(remainder, divisor) >= 0) {
+      remainder = DecimalDifference(remainder, divisor);
+      ++next;
+    }
+    quotient += next;
+  }
+  return {WithoutLeadingZeros(quotient), remainder};
+}
+
+// high * 2^64 + low.
+Decimal DecimalOfWide(std::uint64_t high, std::uint64_t low) {
+  return DecimalSum(DecimalProduct(DecimalOf(high), "18446744073709551616"), DecimalOf(low));
+}
+
+// Values made of 32-bit pieces that sit at the edges of the digits the
+// helpers work in, and random ones.
+std::uint64_t EdgyValue(std::mt19937_64& random) {
+  const std::uint32_t pieces[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  auto piece = [&] {
+    const std::size_t pick = static_cast<std::size_t>(random() % 10);
+    return pick < 7 ? pieces[pick] : static_cast<std::uint32_t>(random());
+  };
+  const std::uint64_t high = piece();
+  return (high << 32) | piece();
+}
+
+TEST(WideArithmetic, ProductsKnownByIdentity) {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+  constexpr std::uint64_t k2To63 = std::uint64_t{1} << 63;
+  struct Case {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::uint64_t high;
+    std::uint64_t low;
+  };
+  const Case cases[] = {
+      {0, kAll, 0, 0},
+      {1, kAll, 0, kAll},
+      {kAll, kAll, kAll - 1, 1},                         // (2^64 - 1)^2 = 2^128 - 2^65 + 1
+      {k2To32, k2To32, 1, 0},                            // 2^64
+      {k2To32 + 1, k2To32 - 1, 0, kAll},                 // 2^64 - 1
+      {k2To32 - 1, k2To32 - 1, 0, 0xFFFFFFFE00000001u},  // 2^64 - 2^33 + 1
+      {k2To63, k2To63, k2To63 >> 1, 0},                  // 2^126
+      {k2To63, 2, 1, 0},
+      {kAll, 2, 1, kAll - 1},                           // 2^65 - 2
+      {kAll, k2To32 + 1, k2To32, 0xFFFFFFFEFFFFFFFFu},  // 2^96 + 2^64 - 2^32 - 1
+      {0xFFFFFFFF00000000u, 0xFFFFFFFF00000000u, 0xFFFFFFFE00000001u, 0},
+      {0x00000000FFFFFFFFu, 0xFFFFFFFF00000000u, 0xFFFFFFFEu, k2To32},
+      // 10^19 * 10^19 = 10^38
+      {10000000000000000000u, 10000000000000000000u, 0x4B3B4CA85A86C47Au, 0x098A224000000000u},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [a, b] : {std::pair{c.a, c.b}, std::pair{c.b, c.a}}) {
+      const Uint128 product = MultiplyWide(a, b);
+      EXPECT_EQ(product.high, c.high) << a << " * " << b;
+      EXPECT_EQ(product.low, c.low) << a << " * " << b;
+    }
+    // The decimal reference of the next test holds these too.
+    EXPECT_EQ(DecimalOfWide(c.high, c.low), DecimalProduct(DecimalOf(c.a), DecimalOf(c.b)))
+        << c.a << " * " << c.b;
+  }
+}
+
+TEST(WideArithmetic, QuotientsKnownByIdentity) {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+  constexpr std::uint64_t k2To63 = std::uint64_t{1} << 63;
+  constexpr std::uint64_t k10To19 = 10000000000000000000u;
+  struct Case {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint64_t divisor;
+    std::uint64_t quotient;
+    std::uint64_t remainder;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 0},
+      {0, kAll, 1, kAll, 0},
+      {0, kAll, kAll, 1, 0},
+      {0, kAll - 1, kAll, 0, kAll - 1},
+      {kAll - 1, 1, kAll, kAll, 0},            // (2^64 - 1)^2 / (2^64 - 1)
+      {kAll - 1, kAll, kAll, kAll, kAll - 1},  // the largest dividend for that divisor
+      {1, 0, 2, k2To63, 0},                    // 2^64 / 2
+      {1, 0, 3, 0x5555555555555555u, 1},       // 2^64 = 3 * 0x5555555555555555 + 1
+      {2, 0, 3, 0xAAAAAAAAAAAAAAAAu, 2},
+      {k2To63 >> 1, 0, k2To63, k2To63, 0},  // 2^126 / 2^63
+      {k2To63 - 1, kAll, k2To63, kAll, k2To63 - 1},
+      {k2To32, 0xFFFFFFFEFFFFFFFFu, k2To32 + 1, kAll, 0},  // (2^64 - 1)(2^32 + 1)
+      {k2To32, 0xFFFFFFFF00000000u, k2To32 + 1, kAll, 1},
+      {0x4B3B4CA85A86C47Au, 0x098A224000000000u, k10To19, k10To19, 0},  // 10^38 / 10^19
+      {0x4B3B4CA85A86C47Au, 0x098A224000003039u, k10To19, k10To19, 12345},
+  };
+  for (const Case& c : cases) {
+    const WideQuotient result = DivideWide({c.high, c.low}, c.divisor);
+    EXPECT_EQ(result.quotient, c.quotient) << c.high << ":" << c.low << " / " << c.divisor;
+    EXPECT_EQ(result.remainder, c.remainder) << c.high << ":" << c.low << " / " << c.divisor;
+    const auto [quotient, remainder] =
+        DecimalQuotientAndRemainder(DecimalOfWide(c.high, c.low), DecimalOf(c.divisor));
+    EXPECT_EQ(quotient, DecimalOf(c.quotient)) << "decimal reference";
+    EXPECT_EQ(remainder, DecimalOf(c.remainder)) << "decimal reference";
+  }
+}
+
+TEST(WideArithmetic, AgreesWithDecimalLongHand) {
+  std::mt19937_64 random(1128326594);
+  for (int i = 0; i < 1500; ++i) {
+    const std::uint64_t a = EdgyValue(random);
+    const std::uint64_t b = EdgyValue(random);
+    const Uint128 product = MultiplyWide(a, b);
+    ASSERT_EQ(DecimalOfWide(product.high, product.low), DecimalProduct(DecimalOf(a), DecimalOf(b)))
+        << a << " * " << b;
+  }
+  for (int i = 0; i < 1500; ++i) {
+    // Divisors of every width, so that every normalizing shift is taken.
+    const std::uint64_t divisor = std::max<std::uint64_t>(1, EdgyValue(random) >> (i % 64));
+    const std::uint64_t high = EdgyValue(random) % divisor;
+    const std::uint64_t low = EdgyValue(random);
+    const WideQuotient result = DivideWide({high, low}, divisor);
+    const auto [quotient, remainder] =
+        DecimalQuotientAndRemainder(DecimalOfWide(high, low), DecimalOf(divisor));
+    ASSERT_EQ(DecimalOf(result.quotient), quotient) << high << ":" << low << " / " << divisor;
+    ASSERT_EQ(DecimalOf(result.remainder), remainder) << high << ":" << low << " / " << divisor;
+  }
+}
+
 TEST(ExtendedScaling, OverflowBoundAndSubnormalRounding) {
   // 2^1024 - 2^970 = (2^54 - 1) * 2^970 with a 64-bit significand.
   const ExtendedReal bound{0xFFFFFFFFFFFFFC00u, 960};
@@ -491,6 +690,8 @@ TEST(ExtendedScaling, OverflowBoundAndSubnormalRounding) {
   const Case cases[] = {
       {{1ull << 63, -1075 - 63}, 0.0},                         // half the smallest: tie to 0
       {{(1ull << 63) + 1, -1075 - 63}, kMinSubnormal},         // just above half
+      {{~0ull, -1075 - 63}, kMinSubnormal},                    // just below the smallest
+      {{~0ull, -1076 - 63}, 0.0},                              // just below half
       {{0xC000000000000000u, -1074 - 63}, 2 * kMinSubnormal},  // 1.5 units: tie to 2
       {{0xA000000000000000u, -1074 - 62}, 2 * kMinSubnormal},  // 2.5 units: tie to 2
       {{1ull << 63, -1140 - 63}, 0.0},
@@ -537,6 +738,25 @@ TEST(ExtendedScaling, ProductAndQuotientRoundToNearestEven) {
         RoundRational(MakeNatural(c.a), MakeNatural(c.b), -63 - 5, 64);
     EXPECT_EQ(quotient.significand, expected_quotient.significand) << c.a << " / " << c.b;
     EXPECT_EQ(quotient.exponent, expected_quotient.exponent) << c.a << " / " << c.b;
+  }
+}
+
+TEST(ExtendedScaling, ProductAndQuotientAgreeWithExactModel) {
+  std::mt19937_64 random(8398004517989334);
+  const Natural one = MakeNatural(1);
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t a = EdgyValue(random) | kTop;
+    const std::uint64_t b = EdgyValue(random) | kTop;
+    const ExtendedReal product = MultiplyExtended({a, -63}, {b, 0});
+    const Rounded expected_product =
+        RoundRational(TimesNatural(MakeNatural(a), MakeNatural(b)), one, -63, 64);
+    ASSERT_EQ(product.significand, expected_product.significand) << a << " * " << b;
+    ASSERT_EQ(product.exponent, expected_product.exponent) << a << " * " << b;
+    const ExtendedReal quotient = DivideExtended({a, 0}, {b, 0});
+    const Rounded expected_quotient = RoundRational(MakeNatural(a), MakeNatural(b), 0, 64);
+    ASSERT_EQ(quotient.significand, expected_quotient.significand) << a << " / " << b;
+    ASSERT_EQ(quotient.exponent, expected_quotient.exponent) << a << " / " << b;
   }
 }
 
