@@ -2,12 +2,12 @@
 // environment from their UTF-16 forms, the console's break keys and its end
 // events, and the end of the process.
 #include "platform/process.h"
-#include "platform/process_internal.h"
 
 #include <windows.h>
 
 #include <cwchar>
 
+#include "platform/process_internal.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/run_end.h"
 #include "platform/windows/text_conversion.h"

@@ -12,7 +12,6 @@
 // the end. A run cut short by a closed console window puts the console's
 // own attribute back, as the signal clean-up does on POSIX.
 #include "platform/terminal.h"
-#include "platform/terminal_internal.h"
 
 #include <windows.h>
 
@@ -22,6 +21,7 @@
 
 #include "platform/process.h"
 #include "platform/process_internal.h"
+#include "platform/terminal_internal.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
