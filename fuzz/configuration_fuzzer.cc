@@ -13,9 +13,9 @@
 #include "failure/failure.h"
 #include "fuzz_support.h"
 #include "host/configuration_file.h"
-#include "state/run_state.h"
 #include "services/numbers_from_text.h"
 #include "services/text_files.h"
+#include "state/run_state.h"
 
 namespace kelvrn::fuzz {
 namespace {

@@ -3,8 +3,8 @@
 #ifndef KELVRN_HOST_CALLER_FILE_H_
 #define KELVRN_HOST_CALLER_FILE_H_
 
-#include "state/run_state.h"
 #include "services/text_values.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 

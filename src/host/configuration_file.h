@@ -2,8 +2,8 @@
 #ifndef KELVRN_HOST_CONFIGURATION_FILE_H_
 #define KELVRN_HOST_CONFIGURATION_FILE_H_
 
-#include "state/run_state.h"
 #include "services/text_values.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 

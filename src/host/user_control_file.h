@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "state/run_state.h"
 #include "services/text_values.h"
+#include "state/run_state.h"
 
 namespace kelvrn {
 

@@ -1,9 +1,10 @@
 // The signal guard and the end of the process on POSIX.
 #include "platform/process.h"
-#include "platform/process_internal.h"
 
 #include <signal.h>
 #include <unistd.h>
+
+#include "platform/process_internal.h"
 
 namespace kelvrn::platform {
 namespace {

@@ -7,12 +7,12 @@
 namespace kelvrn::platform {
 
 ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
-  const char* const* environment = environ;
+  const char* const* entries = environ;
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);
   command_line_ = JoinedArguments(argc, argv);
-  if (environment != nullptr) {
-    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+  if (entries != nullptr) {
+    for (const char* const* entry = entries; *entry != nullptr; ++entry) {
       environment_.push_back(*entry);
     }
   }
