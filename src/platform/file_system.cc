@@ -6,6 +6,24 @@
 
 namespace kelvrn::platform {
 
+FailureKind KindOfRefusal(const ErrorMeaning* meaning, FileRequest request) {
+  if (request == FileRequest::kLength || meaning == nullptr) return OtherRefusalKind(request);
+  switch (request) {
+    case FileRequest::kOpenForReading:
+      return meaning->reading_open;
+    case FileRequest::kOpenRecords:
+    case FileRequest::kOpenForWriting:
+      return meaning->other_open;
+    default:
+      return meaning->other;
+  }
+}
+
+LookUpStatus LookUpStatusOf(const ErrorMeaning* meaning, LookAt at) {
+  if (meaning == nullptr) return LookUpStatus::kFailed;
+  return at == LookAt::kEntry ? meaning->entry : meaning->list;
+}
+
 FailureKind OtherRefusalKind(FileRequest request) {
   switch (request) {
     case FileRequest::kOpenForReading:

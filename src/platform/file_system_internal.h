@@ -40,6 +40,30 @@ LookUp ProbeEntry(const std::string& path, FileRequest request);
 LookUp ListDirectory(const std::string& directory, std::vector<std::string>& names,
                      FileRequest request);
 
+// What a look at the file system is at: a directory entry, or a
+// directory's list.
+enum class LookAt { kEntry, kList };
+
+// One row of a platform's table of system error numbers: the kind of a
+// refusal for each request (the length of a file aside) and what each look
+// makes of it (kFailed: the refusal stands).
+struct ErrorMeaning {
+  FailureKind reading_open;  // ReadShared and Read opens
+  FailureKind other_open;    // RandomReadShared and Write opens
+  FailureKind other;         // reads, writes, closing
+  LookUpStatus entry = LookUpStatus::kFailed;
+  LookUpStatus list = LookUpStatus::kFailed;
+};
+
+// The kind of a refusal of `request` whose error has `meaning`; the
+// request's other refusal when no row names the error (null), and always
+// for the length of a file.
+FailureKind KindOfRefusal(const ErrorMeaning* meaning, FileRequest request);
+
+// What a look makes of an error with `meaning`: kFailed when no row names
+// it (null).
+LookUpStatus LookUpStatusOf(const ErrorMeaning* meaning, LookAt at);
+
 // How a replacement reaches the file.
 enum class ReplacementWay {
   // The new bytes go to a new file beside the old one, which takes the old

@@ -15,32 +15,27 @@ namespace {
 using enum FailureKind;
 using enum LookUpStatus;
 
-// One error number: its kind for each request (the length of a file
-// aside), and what each look makes of it (kFailed: the refusal stands).
+// One error number and what it means (ErrorMeaning).
 struct ErrorRow {
   int error;
-  FailureKind reading_open;  // ReadShared and Read opens
-  FailureKind other_open;    // RandomReadShared and Write opens
-  FailureKind other;         // reads, writes, closing
-  LookUpStatus entry = kFailed;
-  LookUpStatus list = kFailed;
+  ErrorMeaning meaning;
 };
 
 // A refusal with one kind for every request, that no look takes for more.
-constexpr ErrorRow Refusal(int error, FailureKind kind) { return {error, kind, kind, kind}; }
+constexpr ErrorRow Refusal(int error, FailureKind kind) { return {error, {kind, kind, kind}}; }
 
 constexpr ErrorRow kTable[] = {
     // A missing entry: a reading open's file; for the rest a directory on
     // the way (or the file went away meanwhile).
-    {ENOENT, kFileNotFound, kPathNotFound, kPathNotFound, kMissing, kMissing},
-    {ENOTDIR, kPathNotFound, kPathNotFound, kPathNotFound, kNotADirectory, kNotADirectory},
+    {ENOENT, {kFileNotFound, kPathNotFound, kPathNotFound, kMissing, kMissing}},
+    {ENOTDIR, {kPathNotFound, kPathNotFound, kPathNotFound, kNotADirectory, kNotADirectory}},
     Refusal(ELOOP, kPathNotFound),
     // Access refused; a directory that may be searched but not read has
     // no list, and only names spelled exactly are found in it.
-    {EACCES, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed,
-     kNotListable},
-    {EPERM, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed,
-     kNotListable},
+    {EACCES,
+     {kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed, kNotListable}},
+    {EPERM,
+     {kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed, kNotListable}},
     Refusal(EISDIR, kPathFileAccessError),
     Refusal(ENXIO, kPathFileAccessError),
     Refusal(ENODEV, kPathFileAccessError),
@@ -66,25 +61,14 @@ const ErrorRow* RowOf(int error) {
 
 FailureKind FailureKindOf(int error, FileRequest request) {
   const ErrorRow* row = RowOf(error);
-  if (request == FileRequest::kLength || row == nullptr) return OtherRefusalKind(request);
-  switch (request) {
-    case FileRequest::kOpenForReading:
-      return row->reading_open;
-    case FileRequest::kOpenRecords:
-    case FileRequest::kOpenForWriting:
-      return row->other_open;
-    default:
-      return row->other;
-  }
+  return KindOfRefusal(row == nullptr ? nullptr : &row->meaning, request);
 }
 
 LookUp LookUpOf(int error, LookAt at, FileRequest request, const char* call,
                 std::string_view path) {
   if (error == 0) return LookUp{};
   const ErrorRow* row = RowOf(error);
-  const LookUpStatus status = row == nullptr         ? kFailed
-                              : at == LookAt::kEntry ? row->entry
-                                                     : row->list;
+  const LookUpStatus status = LookUpStatusOf(row == nullptr ? nullptr : &row->meaning, at);
   if (status != kFailed) return LookUp{status};
   return LookUp{kFailed, Failure(FailureKindOf(error, request), static_cast<unsigned long>(error),
                                  call, path)};

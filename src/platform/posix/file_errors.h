@@ -11,6 +11,7 @@
 
 #include "failure/failure.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
 
 namespace kelvrn::platform::posix {
 
@@ -34,10 +35,6 @@ namespace kelvrn::platform::posix {
 // The length of an open file that cannot be had is a bad record number,
 // whatever the error.
 FailureKind FailureKindOf(int error, FileRequest request);
-
-// What is looked at: a directory entry (lstat), or a directory's list
-// (opendir, readdir).
-enum class LookAt { kEntry, kList };
 
 // What a look that met `error` (0: none) makes of it, from the same table:
 // ENOENT is a missing entry, ENOTDIR a part on the way that is not a

@@ -43,7 +43,6 @@
 
 namespace kelvrn::platform {
 
-using posix::LookAt;
 using posix::LookUpOf;
 using posix::RaiseFileError;
 

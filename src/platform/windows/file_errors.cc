@@ -18,44 +18,42 @@ using enum LookUpStatus;
 
 // One error code: its kind for each request (the length of a file aside),
 // and what each look makes of it (kFailed: the refusal stands).
+// One error number and what it means (ErrorMeaning).
 struct ErrorRow {
   unsigned long error;
-  FailureKind reading_open;  // ReadShared and Read opens
-  FailureKind other_open;    // RandomReadShared and Write opens
-  FailureKind other;         // reads, writes, closing
-  LookUpStatus entry = kFailed;
-  LookUpStatus list = kFailed;
+  ErrorMeaning meaning;
 };
 
 // A refusal with one kind for every request, that no look takes for more.
 constexpr ErrorRow Refusal(unsigned long error, FailureKind kind) {
-  return {error, kind, kind, kind};
+  return {error, {kind, kind, kind}};
 }
 
 // What is not there, with one kind for every request: a look finds it
 // missing.
 constexpr ErrorRow NotThere(unsigned long error, FailureKind kind) {
-  return {error, kind, kind, kind, kMissing, kMissing};
+  return {error, {kind, kind, kind, kMissing, kMissing}};
 }
 
 constexpr ErrorRow kTable[] = {
     // A missing file: a reading open's file not found; for the rest it
     // went away meanwhile. A search that finds no entry at all has an
     // empty list.
-    {ERROR_FILE_NOT_FOUND, kFileNotFound, kPathNotFound, kPathNotFound, kMissing, kFound},
+    {ERROR_FILE_NOT_FOUND, {kFileNotFound, kPathNotFound, kPathNotFound, kMissing, kFound}},
     NotThere(ERROR_PATH_NOT_FOUND, kPathNotFound),
     Refusal(ERROR_BAD_PATHNAME, kPathNotFound),
-    {ERROR_DIRECTORY, kPathNotFound, kPathNotFound, kPathNotFound, kNotADirectory, kNotADirectory},
+    {ERROR_DIRECTORY,
+     {kPathNotFound, kPathNotFound, kPathNotFound, kNotADirectory, kNotADirectory}},
     // Access refused; a directory that may not be listed finds only names
     // spelled exactly.
-    {ERROR_ACCESS_DENIED, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed,
-     kNotListable},
+    {ERROR_ACCESS_DENIED,
+     {kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kFailed, kNotListable}},
     // Sharing or lock terms; write protection.
     Refusal(ERROR_SHARING_VIOLATION, kPermissionDenied),
     Refusal(ERROR_LOCK_VIOLATION, kPermissionDenied),
     Refusal(ERROR_WRITE_PROTECT, kPermissionDenied),
     // The directory takes no new entry.
-    {ERROR_CANNOT_MAKE, kTooManyFiles, kTooManyFiles, kPathFileAccessError},
+    {ERROR_CANNOT_MAKE, {kTooManyFiles, kTooManyFiles, kPathFileAccessError}},
     // A drive, a network path or a share that is not there: nothing is
     // found on it; an open that meets one is refused as DOS refuses a name
     // on a drive that does not exist.
@@ -103,25 +101,14 @@ Failure FailureOf(unsigned long error, FileRequest request, const char* call,
 
 FailureKind FailureKindOf(unsigned long error, FileRequest request) {
   const ErrorRow* row = RowOf(error);
-  if (request == FileRequest::kLength || row == nullptr) return OtherRefusalKind(request);
-  switch (request) {
-    case FileRequest::kOpenForReading:
-      return row->reading_open;
-    case FileRequest::kOpenRecords:
-    case FileRequest::kOpenForWriting:
-      return row->other_open;
-    default:
-      return row->other;
-  }
+  return KindOfRefusal(row == nullptr ? nullptr : &row->meaning, request);
 }
 
 LookUp LookUpOf(unsigned long error, LookAt at, FileRequest request, const char* call,
                 std::string_view path) {
   if (error == 0) return LookUp{};
   const ErrorRow* row = RowOf(error);
-  const LookUpStatus status = row == nullptr         ? kFailed
-                              : at == LookAt::kEntry ? row->entry
-                                                     : row->list;
+  const LookUpStatus status = LookUpStatusOf(row == nullptr ? nullptr : &row->meaning, at);
   if (status != kFailed) return LookUp{status};
   return LookUp{kFailed, FailureOf(error, request, call, path)};
 }

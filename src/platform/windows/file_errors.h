@@ -11,6 +11,7 @@
 
 #include "failure/failure.h"
 #include "platform/file_system.h"
+#include "platform/file_system_internal.h"
 
 namespace kelvrn::platform::windows {
 
@@ -38,10 +39,6 @@ namespace kelvrn::platform::windows {
 // The length of an open file that cannot be had is a bad record number,
 // whatever the code.
 FailureKind FailureKindOf(unsigned long error, FileRequest request);
-
-// What is looked at: a directory entry (its attributes), or a directory's
-// list (a search of its entries).
-enum class LookAt { kEntry, kList };
 
 // What a look that met `error` (0: none) makes of it, from the same table:
 // 2 is a missing entry, or a list with no entry at all; 3, 15, 53 and 67 a

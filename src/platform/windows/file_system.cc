@@ -32,7 +32,6 @@
 
 namespace kelvrn::platform {
 
-using windows::LookAt;
 using windows::LookUpOf;
 using windows::RaiseFileError;
 

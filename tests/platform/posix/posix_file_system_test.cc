@@ -31,7 +31,6 @@ namespace kelvrn::platform {
 namespace {
 
 using posix::FailureKindOf;
-using posix::LookAt;
 using posix::LookUpOf;
 using posix::SystemCall;
 using posix::SystemCalls;

@@ -470,7 +470,6 @@ TEST(WindowsFileErrors, EachCodeOfTheTable) {
 // that is not there holds nothing, for both.
 TEST(WindowsFileErrors, EachCodeAsAnEntryAndAsAList) {
   using enum LookUpStatus;
-  using windows::LookAt;
   struct Row {
     unsigned long error;
     LookUpStatus entry;
