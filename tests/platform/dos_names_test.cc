@@ -9,17 +9,15 @@
 #include <set>
 
 #include "failure/failure.h"
+#include "support/parsed_names.h"
 
 namespace kelvrn::platform {
 namespace {
 
-// The absolute path a name parses to, or "bad file name".
+// The path a name parses to from the current directory /home/bbs (or
+// another), or the kind of the failure that refuses it.
 std::string Parsed(std::string_view name, std::string_view current = "/home/bbs") {
-  try {
-    return ParseDosName(name, current).Path();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
+  return testing::Parsed(name, current);
 }
 
 TEST(ParseDosName, RefusesWhatDosRefuses) {

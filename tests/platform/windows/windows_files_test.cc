@@ -21,6 +21,7 @@
 #include "platform/file_system_internal.h"
 #include "platform/system_errors.h"
 #include "platform/windows/file_errors.h"
+#include "support/parsed_names.h"
 #include "support/test_support.h"
 #include "support/windows/windows_support.h"
 
@@ -33,13 +34,10 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-// The path a name parses to, or the failure's name.
+// The path a name parses to from the current directory /C:/bbs/node1 (or
+// another), or the kind of the failure that refuses it.
 std::string Parsed(std::string_view name, std::string_view current = "/C:/bbs/node1") {
-  try {
-    return ParseDosName(name, current).Path();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
+  return testing::Parsed(name, current);
 }
 
 // This system's form of a Windows path: "C:\x\y" is "/C:/x/y".
