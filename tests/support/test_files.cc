@@ -1,8 +1,9 @@
-// The helpers that hold on every platform: byte files, names, the paths of
-// the built program and of the sources.
+// The helpers that hold on every platform: byte files, names, the failure
+// screen in an output, the paths of the built program and of the sources.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,6 +51,27 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
 bool Exists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+std::optional<FailureScreen> FindFailureScreen(const std::string& output) {
+  static const std::string heading = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
+  static const std::string closing = "   Please refer to the documentation for help!\r\n";
+  const std::size_t at = output.find(heading);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string rest = output.substr(at + heading.size());
+  if (rest.size() < closing.size() ||
+      rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
+    return std::nullopt;
+  }
+  FailureScreen screen{output.substr(0, at), rest.substr(0, rest.size() - closing.size())};
+  if (!screen.code_line.empty() && !StartsWith(screen.code_line, "   Error opening ")) {
+    return std::nullopt;
+  }
+  return screen;
 }
 
 namespace {

@@ -268,27 +268,6 @@ ProgramRun FinishProgram(StartedProgram& program) {
   return run;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
-std::optional<FailureScreen> FindFailureScreen(const std::string& output) {
-  static const std::string heading = "\a*** AN ERROR OCCURRED in KELVRN.EXE v4.0 ***\r\n\r\n";
-  static const std::string closing = "   Please refer to the documentation for help!\r\n";
-  const std::size_t at = output.find(heading);
-  if (at == std::string::npos) return std::nullopt;
-  const std::string rest = output.substr(at + heading.size());
-  if (rest.size() < closing.size() ||
-      rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
-    return std::nullopt;
-  }
-  FailureScreen screen{output.substr(0, at), rest.substr(0, rest.size() - closing.size())};
-  if (!screen.code_line.empty() && !StartsWith(screen.code_line, "   Error opening ")) {
-    return std::nullopt;
-  }
-  return screen;
-}
-
 ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
                              const std::function<void()>& prepare,
                              const std::vector<std::string>& environment) {
