@@ -41,6 +41,17 @@ static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<std::size_t>(Sys
 
 }  // namespace
 
+#ifdef KELVRN_HAVE_O_TMPFILE
+const bool kBuiltWithUnnamedFiles = true;
+#else
+const bool kBuiltWithUnnamedFiles = false;
+#endif
+#ifdef KELVRN_HAVE_AT_EMPTY_PATH
+const bool kBuiltWithLinkByDescriptor = true;
+#else
+const bool kBuiltWithLinkByDescriptor = false;
+#endif
+
 const char* SystemCallName(SystemCall call) { return kNames[static_cast<int>(call)]; }
 
 SystemCallTable& SystemCalls() { return table; }

@@ -4,6 +4,13 @@
 // hook that is asked before every call (to fail, or to end the process at,
 // any call of a whole run), inside the test process.
 //
+// The layer is POSIX, with the Linux calls of a replacement where the build
+// has them (CMake finds them): a new file with no name (O_TMPFILE), which
+// gets its name from its /proc/self/fd entry by linkat, or by its
+// descriptor (AT_EMPTY_PATH) where /proc is missing. A build without
+// O_TMPFILE writes the new file under a temporary name from the start, the
+// way that serves at run time where the file system refuses O_TMPFILE.
+//
 // The platform code calls the Sys* functions below, never the C library's
 // system calls themselves. Each asks the hook first; when the hook returns
 // an error number, the call fails with it without reaching the system.
@@ -149,6 +156,11 @@ int SysTcsetattr(int fd, int when, const termios* mode);
 pid_t SysTcgetpgrp(int fd);
 int SysPoll(pollfd* fds, nfds_t count, int milliseconds);
 int SysFlock(int fd, int operation);
+
+// Whether this build has the Linux calls named at the top: a new file with
+// no name (O_TMPFILE), and its link by descriptor (AT_EMPTY_PATH).
+extern const bool kBuiltWithUnnamedFiles;
+extern const bool kBuiltWithLinkByDescriptor;
 
 }  // namespace kelvrn::platform::posix
 

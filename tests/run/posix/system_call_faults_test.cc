@@ -159,6 +159,16 @@ TEST(SystemCallFaults, KilledAtEachCall) {
     ProgramRun clean;
     const std::vector<std::string> calls = CallsOfACleanRun(host, clean);
     const std::string new_hand_off = host.HandOff();
+    // The new file has a name from the call after the one that gave it one
+    // (the link of an unnamed file, or the open of a named temporary, in a
+    // build without unnamed files) up to its rename: only a kill there
+    // leaves the name behind (the next run removes it; see below).
+    std::size_t rename = calls.size();
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+      if (calls[call] == "rename") rename = call;
+    }
+    std::size_t named = rename;
+    while (named > 0 && calls[named] != "linkat" && calls[named] != "open") --named;
     bool after_rename = false;
     for (std::size_t call = 0; call < calls.size(); ++call) {
       SCOPED_TRACE("killed at call " + std::to_string(call) + " (" + calls[call] + ")");
@@ -168,9 +178,7 @@ TEST(SystemCallFaults, KilledAtEachCall) {
       const std::string hand_off = host.HandOff();
       EXPECT_EQ(hand_off, after_rename ? new_hand_off : old_hand_off);
       if (calls[call] == "rename") after_rename = true;
-      // Only a kill between the link of the new file and its rename leaves
-      // a name behind (the next run removes it; see below).
-      if (calls[call] != "rename") ExpectNoTemporary(host);
+      if (call <= named || call > rename) ExpectNoTemporary(host);
       RemoveTemporaries(host.home());
     }
     EXPECT_TRUE(after_rename);
