@@ -219,11 +219,13 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// True when the user's group set holds `group`.
+// True when the user's group set holds `group`. A set that cannot be had
+// holds only the effective group: a file of another group is then
+// rewritten in place, which loses nothing of it.
 bool InOwnGroups(gid_t group) {
   if (group == getegid()) return true;
   gid_t groups[NGROUPS_MAX];
-  const int count = getgroups(NGROUPS_MAX, groups);
+  const int count = posix::SysGetgroups(NGROUPS_MAX, groups);
   for (int i = 0; i < count; ++i) {
     if (groups[i] == group) return true;
   }
