@@ -161,11 +161,13 @@ std::string AsTheDirectorySpellsIt(const std::string& path) {
   return exact ? JoinedPath(DirectoryOf(path), name) : path;
 }
 
-void MarkForRemoval(HANDLE file, bool remove) {
+// Marks the file to be removed when its handle closes, or unmarks it; false
+// when the system refuses (the file keeps the mark it had).
+bool MarkForRemoval(HANDLE file, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
-  windows::SysSetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                         sizeof(disposition));
+  return windows::SysSetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                sizeof(disposition)) != 0;
 }
 
 void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
@@ -313,8 +315,14 @@ FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileReq
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request, "CreateFileW", name);
   FileHandle file = Owned(handle, std::move(name));
-  // A directory cannot be opened this way at all; a device can.
-  if (windows::SysGetFileType(handle) != FILE_TYPE_DISK) {
+  // A directory cannot be opened this way at all; a device can. (An
+  // unknown type is a refusal only with an error.)
+  SetLastError(NO_ERROR);
+  const DWORD type = windows::SysGetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    RaiseFileError(GetLastError(), request, "GetFileType", file.name());
+  }
+  if (type != FILE_TYPE_DISK) {
     throw Failure(FailureKind::kPathFileAccessError, 0, "GetFileType", file.name());
   }
   return file;
@@ -443,7 +451,14 @@ StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
     const bool not_here = error == ERROR_ACCESS_DENIED || error == ERROR_CANNOT_MAKE;
     return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, error, "CreateFileW"};
   }
-  MarkForRemoval(file, true);
+  // A new file that cannot be marked would outlast a run ended meanwhile:
+  // it is not kept.
+  if (!MarkForRemoval(file, true)) {
+    const DWORD error = GetLastError();
+    windows::SysCloseHandle(file);
+    windows::SysDeleteFileW(NativePath(name).c_str());
+    return {StepOutcome::kRefused, error, "SetFileInformationByHandle"};
+  }
   state.file = Owned(file, std::move(kept));
   state.temporary_path = std::move(name);
   return {};
@@ -474,10 +489,18 @@ StepResult MoveOverTarget(ReplacementState& state) {
   DWORD refused = 0;
   {
     const windows::RunEndHeld held;
-    MarkForRemoval(native, false);
+    // Moved while still marked, the new file would go with its handle from
+    // under the old file's name: a refused unmark moves nothing, and the
+    // new file goes as it is.
+    if (!MarkForRemoval(native, false)) {
+      const DWORD error = GetLastError();
+      state.file = FileHandle();
+      return {StepOutcome::kRefused, error, "SetFileInformationByHandle"};
+    }
     if (!windows::SysMoveFileExW(temporary.c_str(), target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       refused = GetLastError();
+      // (Refused too: DropNewFile removes it by its name.)
       MarkForRemoval(native, true);
     }
     state.file = FileHandle();

@@ -74,12 +74,12 @@ bool IsConsole(HANDLE handle) {
          windows::SysGetConsoleMode(handle, &mode) != 0;
 }
 
-// Writes all bytes to the handle; "" when they all went out or the reader
-// has gone, otherwise the system's reason.
+// Writes all bytes to the handle that GetStdHandle has just given; "" when
+// they all went out or the reader has gone, otherwise the system's reason
+// (GetStdHandle's own when it refused).
 std::string WriteAllTo(HANDLE handle, std::string_view bytes) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    return SystemMessage(ERROR_INVALID_HANDLE);
-  }
+  if (handle == INVALID_HANDLE_VALUE) return SystemMessage(GetLastError());
+  if (handle == nullptr) return SystemMessage(ERROR_INVALID_HANDLE);  // the process has none
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));

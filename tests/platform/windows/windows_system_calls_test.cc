@@ -1,7 +1,9 @@
 // The Windows system-call table inside the test process: a call that the
 // hook fails returns what the call returns when it fails, with the code as
-// the last error, and never reaches the system; and the process's
-// environment and arguments that cannot be had.
+// the last error, and never reaches the system; and the refusals that the
+// layer must not pass over: a new file that cannot be marked to go with its
+// handle, or unmarked before its move, a standard handle that cannot be
+// had, the process's environment and arguments that cannot be had.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "failure/failure.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "platform/windows/system_calls.h"
+#include "platform/windows/text_conversion.h"
 #include "support/test_support.h"
 
 namespace kelvrn::platform {
@@ -46,6 +52,12 @@ void Fail(SystemCall call, DWORD error, int nth = 0) {
   failed_nth = nth;
   seen = 0;
   SystemCalls().hook = FailNth;
+}
+
+// This system's form of a Windows path: "C:\x\y" is "/C:/x/y".
+std::string SystemForm(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return "/" + path;
 }
 
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
@@ -113,6 +125,67 @@ TEST_F(WindowsSystemCalls, TheHookCountsEveryCallFromTheReset) {
   EXPECT_EQ(indexes, (std::vector<long>{0, 1, 2}));
   windows::ResetSystemCalls();
   EXPECT_TRUE(SystemCalls().hook == nullptr);
+}
+
+FailureKind KindOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.kind();
+  }
+  ADD_FAILURE() << "no failure";
+  return FailureKind::kIllegalArgument;
+}
+
+void Replace(const std::string& path, const std::string& bytes) {
+  Replacement replacement = BeginReplacement(path);
+  WriteReplacement(replacement, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  CommitReplacement(replacement);
+}
+
+// The new file is marked to go with its handle when it is made, and
+// unmarked just before its move. A mark that is refused keeps no new file
+// (it would outlast a run ended meanwhile); an unmark that is refused moves
+// nothing (moved still marked, the new file would go from under the old
+// file's name when its handle closes). The old file stays as it was.
+TEST_F(WindowsSystemCalls, ANewFileIsKeptAndMovedOnlyWithItsMarkRight) {
+  for (const int nth : {0, 1}) {
+    SCOPED_TRACE(nth == 0 ? "the mark refused" : "the unmark refused");
+    TempDir dir;
+    WriteBytes(dir.File("kelvrn.dat"), "OLD\r\n");
+    Fail(SystemCall::kSetFileInformationByHandle, ERROR_ACCESS_DENIED, nth);
+    EXPECT_EQ(KindOf([&] { Replace(SystemForm(dir.File("kelvrn.dat")), "NEW\r\n"); }),
+              FailureKind::kPathFileAccessError);
+    EXPECT_EQ(seen, nth + 1);
+    EXPECT_EQ(ReadBytes(dir.File("kelvrn.dat")), "OLD\r\n");
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"kelvrn.dat"});
+  }
+}
+
+// A refused look at an open file's type is that refusal, with its code.
+TEST_F(WindowsSystemCalls, ARefusedFileTypeNamesItsCode) {
+  TempDir dir;
+  WriteBytes(dir.File("gtuser.bbs"), "1 A B\r\n");
+  Fail(SystemCall::kGetFileType, ERROR_NOT_ENOUGH_MEMORY);
+  try {
+    OpenRegularFile(SystemForm(dir.File("gtuser.bbs")), MissingFile::kFail,
+                    FileRequest::kOpenForReading);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kOutOfMemory);
+    EXPECT_EQ(failure.call(), std::string_view("GetFileType"));
+    EXPECT_EQ(failure.system_error(), static_cast<unsigned long>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+}
+
+// Standard output that cannot be had is told in the system's words for
+// the refusal; a process without the handle, as a missing handle.
+TEST_F(WindowsSystemCalls, AStandardHandleThatCannotBeHadIsToldInTheSystemsWords) {
+  Fail(SystemCall::kGetStdHandle, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(WriteStandardOutput("x"), SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
+  SystemCalls().hook = nullptr;
+  SystemCalls().get_std_handle = [](DWORD) -> HANDLE { return nullptr; };
+  EXPECT_EQ(WriteStandardOutput("x"), SystemMessage(ERROR_INVALID_HANDLE));
 }
 
 // Without the environment block the run has no environment (no GTPATH);
