@@ -1,12 +1,13 @@
-// The file system on POSIX, every call through the system-call table.
+// The file system on POSIX, through the system-call table.
 //
-// A replacement by rename writes an anonymous file (O_TMPFILE) in the
-// target's directory, which gets a name only when it is complete: it is
-// linked under a temporary name just before the rename over the target, so
-// a run that crashes while writing leaves nothing behind. Where the file
-// system has no anonymous files, a named temporary is the fallback. Until
-// the rename, SIGTERM and SIGHUP remove a named temporary before they end
-// the run; what a crash leaves (a kill between the link and the rename, or
+// A replacement by rename writes a new file in the target's directory. Where
+// the build has O_TMPFILE it is a file with no name, which gets one only
+// when it is complete: it is linked under a temporary name just before the
+// rename over the target, so a run that crashes while writing leaves
+// nothing behind. Where the build lacks O_TMPFILE, or the file system
+// refuses it, the new file is a named temporary from the start. Until the
+// rename, SIGTERM and SIGHUP remove a named temporary before they end the
+// run; what a crash leaves (a kill between the link and the rename, or
 // while a named temporary is written) a later run removes
 // (platform/replacement.cc).
 //
@@ -217,11 +218,13 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// True when the user's group set holds `group`.
+// True when the user's group set holds `group`. A set that cannot be had
+// holds only the effective group: a file of another group is then
+// rewritten in place, which loses nothing of it.
 bool InOwnGroups(gid_t group) {
   if (group == getegid()) return true;
   gid_t groups[NGROUPS_MAX];
-  const int count = getgroups(NGROUPS_MAX, groups);
+  const int count = posix::SysGetgroups(NGROUPS_MAX, groups);
   for (int i = 0; i < count; ++i) {
     if (groups[i] == group) return true;
   }
@@ -461,6 +464,8 @@ bool HoldForRewriting(const ReplacementState& state, const FileHandle& old_file)
   return StillAtItsName(old_file, state.target_path);
 }
 
+#ifdef KELVRN_HAVE_O_TMPFILE
+
 StepResult CreateUnnamedFile(ReplacementState& state) {
   // Until it has a name, the file is known by its directory.
   const std::string directory = DirectoryOf(state.target_path);
@@ -479,6 +484,15 @@ StepResult CreateUnnamedFile(ReplacementState& state) {
   }
   return NewEntryRefused(errno, "open");
 }
+
+#else
+
+// A build without O_TMPFILE: every new file is a named temporary.
+StepResult CreateUnnamedFile(ReplacementState&) {
+  return {StepOutcome::kUnsupported, static_cast<unsigned long>(EOPNOTSUPP), "open"};
+}
+
+#endif
 
 StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
   // Copied before the file exists: nothing can fail after.
@@ -519,17 +533,21 @@ void WriteNewFile(const ReplacementState& state, const unsigned char* bytes, std
 
 void FlushNewFile(const ReplacementState& state) { FlushData(state.file); }
 
+#ifdef KELVRN_HAVE_O_TMPFILE
+
 StepResult NameUnnamedFile(ReplacementState& state, const std::string& path) {
-  // Through the file's entry in /proc (no privilege needed), or by its
-  // descriptor where /proc is missing.
+  // Through the file's entry in /proc (no privilege needed), or, where the
+  // build has AT_EMPTY_PATH, by its descriptor where /proc is missing.
   char own_entry[64];
   std::snprintf(own_entry, sizeof(own_entry), "/proc/self/fd/%d", NativeOf(state.file));
   std::string name = path;
   const EndSignalsHeld held;
   int linked = posix::SysLinkAt(AT_FDCWD, own_entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef KELVRN_HAVE_AT_EMPTY_PATH
   if (linked != 0 && errno == ENOENT) {
     linked = posix::SysLinkAt(NativeOf(state.file), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
   }
+#endif
   if (linked != 0) {
     if (errno == EEXIST) return {StepOutcome::kNameTaken, EEXIST, "linkat"};
     return {StepOutcome::kRefused, static_cast<unsigned long>(errno), "linkat"};
@@ -538,6 +556,15 @@ StepResult NameUnnamedFile(ReplacementState& state, const std::string& path) {
   state.cleanup_slot = HoldForSignals(state.temporary_path);
   return {};
 }
+
+#else
+
+// Never reached: without O_TMPFILE no new file is unnamed.
+StepResult NameUnnamedFile(ReplacementState&, const std::string&) {
+  return {StepOutcome::kRefused, static_cast<unsigned long>(EOPNOTSUPP), "linkat"};
+}
+
+#endif
 
 StepResult MoveOverTarget(ReplacementState& state) {
   // A named temporary is closed first, its refusal a failure of the run.

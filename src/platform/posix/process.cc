@@ -1,9 +1,12 @@
-// The signal guard and the end of the process on POSIX.
+// The signal guard and the end of the process on POSIX. The guard is set
+// and taken off through the system-call table; the end by a signal makes
+// its calls directly, from the handler.
 #include "platform/process.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/posix/system_calls.h"
 #include "platform/process_internal.h"
 
 namespace kelvrn::platform {
@@ -13,6 +16,7 @@ constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE, SIGTERM, S
 constexpr int kGuardCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0]);
 
 struct sigaction saved_actions[kGuardCount];
+bool saved[kGuardCount] = {};  // the action was taken over, and is put back
 bool guard_active = false;
 volatile SignalCleanup cleanups[2] = {nullptr, nullptr};
 
@@ -21,7 +25,8 @@ void EndBySignal(int signal_number) {
     if (cleanup != nullptr) cleanup();
   }
   // End as the signal ends any tool: default disposition, then the signal
-  // again, unblocked.
+  // again, unblocked (direct calls: a handler does not go through the
+  // table's hook).
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -52,14 +57,19 @@ void BeginRunProtection() {
     } else {
       action.sa_handler = SIG_IGN;
     }
-    sigaction(signal_number, &action, &saved_actions[i]);
+    // A signal whose action cannot be set keeps the one it had: the run
+    // goes on without that part of the guard.
+    saved[i] = posix::SysSigaction(signal_number, &action, &saved_actions[i]) == 0;
   }
   guard_active = true;
 }
 
 void EndRunProtection() {
   if (!guard_active) return;
-  for (int i = 0; i < kGuardCount; ++i) sigaction(kGuardedSignals[i], &saved_actions[i], nullptr);
+  for (int i = 0; i < kGuardCount; ++i) {
+    if (saved[i]) posix::SysSigaction(kGuardedSignals[i], &saved_actions[i], nullptr);
+    saved[i] = false;
+  }
   guard_active = false;
 }
 

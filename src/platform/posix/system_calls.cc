@@ -1,10 +1,14 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <bit>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 
 namespace kelvrn::platform::posix {
@@ -20,26 +24,45 @@ int RealFcntl(int fd, int command, int argument) { return fcntl(fd, command, arg
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ioctl(fd, request, argument);
 }
+// (std::setlocale and the system's sigaction share their names with other
+// things: the table takes them by these.)
+char* RealSetlocale(int category, const char* locale) { return std::setlocale(category, locale); }
+int RealSigaction(int signal_number, const struct sigaction* action, struct sigaction* old) {
+  return sigaction(signal_number, action, old);
+}
 
 constexpr SystemCallTable kRealCalls = {
-    RealOpen,  RealOpenAt, close,     read,      pread,   write,    pwrite,    fstat,
-    lstat,     RealFcntl,  ftruncate, fdatasync, fchmod,  fchown,   linkat,    rename,
-    unlink,    readlink,   getcwd,    opendir,   readdir, closedir, RealIoctl, isatty,
-    tcgetattr, tcsetattr,  tcgetpgrp, poll,      flock,   nullptr,
+    RealOpen, RealOpenAt, close,     read,       pread,         write,         pwrite,
+    fstat,    lstat,      RealFcntl, ftruncate,  fdatasync,     fchmod,        fchown,
+    linkat,   rename,     unlink,    readlink,   getcwd,        opendir,       readdir,
+    closedir, RealIoctl,  isatty,    tcgetattr,  tcsetattr,     tcgetpgrp,     poll,
+    flock,    getgroups,  ttyname_r, iconv_open, RealSetlocale, RealSigaction, nullptr,
 };
 
 SystemCallTable table = kRealCalls;
 long calls_made = 0;
 
 constexpr const char* kNames[] = {
-    "open",      "openat",    "close",     "read",      "pread",   "write",    "pwrite", "fstat",
-    "lstat",     "fcntl",     "ftruncate", "fdatasync", "fchmod",  "fchown",   "linkat", "rename",
-    "unlink",    "readlink",  "getcwd",    "opendir",   "readdir", "closedir", "ioctl",  "isatty",
-    "tcgetattr", "tcsetattr", "tcgetpgrp", "poll",      "flock",
+    "open",     "openat",    "close",     "read",       "pread",     "write",     "pwrite",
+    "fstat",    "lstat",     "fcntl",     "ftruncate",  "fdatasync", "fchmod",    "fchown",
+    "linkat",   "rename",    "unlink",    "readlink",   "getcwd",    "opendir",   "readdir",
+    "closedir", "ioctl",     "isatty",    "tcgetattr",  "tcsetattr", "tcgetpgrp", "poll",
+    "flock",    "getgroups", "ttyname_r", "iconv_open", "setlocale", "sigaction",
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<std::size_t>(SystemCall::kCount));
 
 }  // namespace
+
+#ifdef KELVRN_HAVE_O_TMPFILE
+const bool kBuiltWithUnnamedFiles = true;
+#else
+const bool kBuiltWithUnnamedFiles = false;
+#endif
+#ifdef KELVRN_HAVE_AT_EMPTY_PATH
+const bool kBuiltWithLinkByDescriptor = true;
+#else
+const bool kBuiltWithLinkByDescriptor = false;
+#endif
 
 const char* SystemCallName(SystemCall call) { return kNames[static_cast<int>(call)]; }
 
@@ -213,6 +236,29 @@ int SysPoll(pollfd* fds, nfds_t count, int milliseconds) {
 int SysFlock(int fd, int operation) {
   return RetryInterrupted(
       [&] { return FailedByHook(SystemCall::kFlock) ? -1 : table.flock(fd, operation); });
+}
+
+int SysGetgroups(int size, gid_t* groups) {
+  return FailedByHook(SystemCall::kGetgroups) ? -1 : table.getgroups(size, groups);
+}
+
+int SysTtynameR(int fd, char* buffer, size_t size) {
+  if (FailedByHook(SystemCall::kTtynameR)) return errno;
+  return table.ttyname_r(fd, buffer, size);
+}
+
+iconv_t SysIconvOpen(const char* to, const char* from) {
+  // (iconv_t)-1: refused, with errno.
+  return FailedByHook(SystemCall::kIconvOpen) ? std::bit_cast<iconv_t>(std::intptr_t{-1})
+                                              : table.iconv_open(to, from);
+}
+
+char* SysSetlocale(int category, const char* locale) {
+  return FailedByHook(SystemCall::kSetlocale) ? nullptr : table.setlocale(category, locale);
+}
+
+int SysSigaction(int signal_number, const struct sigaction* action, struct sigaction* old) {
+  return FailedByHook(SystemCall::kSigaction) ? -1 : table.sigaction(signal_number, action, old);
 }
 
 }  // namespace kelvrn::platform::posix

@@ -1,19 +1,49 @@
-// Every call that the system makes on a POSIX operating system goes through
+// The calls that the platform layer makes on a POSIX operating system, in
 // one table, so that a test can point an entry at a function of its own (to
 // fail a call with any error number, or to return short) or install one
 // hook that is asked before every call (to fail, or to end the process at,
 // any call of a whole run), inside the test process.
 //
-// The platform code calls the Sys* functions below, never the C library's
-// system calls themselves. Each asks the hook first; when the hook returns
-// an error number, the call fails with it without reaching the system.
-// Calls that the system may interrupt with a signal are retried, by
-// RetryInterrupted, wherever they can return EINTR (close is not: on Linux
-// an interrupted close has released the descriptor already).
+// The layer is POSIX, with the Linux calls of a replacement where the build
+// has them (CMake finds them): a new file with no name (O_TMPFILE), which
+// gets its name from its /proc/self/fd entry by linkat, or by its
+// descriptor (AT_EMPTY_PATH) where /proc is missing. A build without
+// O_TMPFILE writes the new file under a temporary name from the start, the
+// way that serves at run time where the file system refuses O_TMPFILE.
+//
+// The platform code calls the Sys* functions below for every call whose
+// refusal can change what a run does, never the C library's functions
+// themselves. Each asks the hook first; when the hook returns an error
+// number, the call fails with it without reaching the system. Calls that
+// the system may interrupt with a signal are retried, by RetryInterrupted,
+// wherever they can return EINTR (close is not: on Linux an interrupted
+// close has released the descriptor already).
+//
+// In the table: open, openat, close, read, pread, write, pwrite, fstat,
+// lstat, fcntl, ftruncate, fdatasync, fchmod, fchown, linkat, rename,
+// unlink, readlink, getcwd, opendir, readdir, closedir, ioctl, isatty,
+// tcgetattr, tcsetattr, tcgetpgrp, poll, flock, getgroups, ttyname_r,
+// iconv_open, setlocale and sigaction.
+//
+// Made directly, and why:
+//   geteuid, getegid, getpid, getpgrp, umask: cannot fail.
+//   time, clock_gettime (CLOCK_REALTIME, CLOCK_MONOTONIC): cannot fail with
+//     a clock that every system has.
+//   sigemptyset, sigaddset, sigprocmask: cannot fail with the signals and
+//     the ways of blocking given.
+//   nl_langinfo: cannot fail (it answers for the locale in force).
+//   iconv, iconv_close: a conversion in memory; a refusal of iconv is its
+//     answer (the set lacks the character: its look-alike is drawn).
+//   _exit: does not return.
+//   The clean-ups of SIGTERM and SIGHUP (unlink, tcsetattr, write) and the
+//     end of the process by the signal (sigaction, sigprocmask, raise): a
+//     signal handler must not go through the hook, which counts the calls
+//     of the run it interrupted.
 #ifndef KELVRN_PLATFORM_POSIX_SYSTEM_CALLS_H_
 #define KELVRN_PLATFORM_POSIX_SYSTEM_CALLS_H_
 
 #include <dirent.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -55,6 +85,11 @@ enum class SystemCall {
   kTcgetpgrp,
   kPoll,
   kFlock,
+  kGetgroups,
+  kTtynameR,
+  kIconvOpen,
+  kSetlocale,
+  kSigaction,
   kCount,
 };
 
@@ -91,6 +126,12 @@ struct SystemCallTable {
   pid_t (*tcgetpgrp)(int fd);
   int (*poll)(pollfd* fds, nfds_t count, int milliseconds);
   int (*flock)(int fd, int operation);
+  int (*getgroups)(int size, gid_t* groups);
+  // Returns the error number itself, as ttyname_r does.
+  int (*ttyname_r)(int fd, char* buffer, size_t size);
+  iconv_t (*iconv_open)(const char* to, const char* from);
+  char* (*setlocale)(int category, const char* locale);
+  int (*sigaction)(int signal_number, const struct sigaction* action, struct sigaction* old);
 
   // Asked before every call with the call and how many calls came before it
   // in the process; 0 lets the call run, an error number fails it with that
@@ -149,6 +190,16 @@ int SysTcsetattr(int fd, int when, const termios* mode);
 pid_t SysTcgetpgrp(int fd);
 int SysPoll(pollfd* fds, nfds_t count, int milliseconds);
 int SysFlock(int fd, int operation);
+int SysGetgroups(int size, gid_t* groups);
+int SysTtynameR(int fd, char* buffer, size_t size);
+iconv_t SysIconvOpen(const char* to, const char* from);
+char* SysSetlocale(int category, const char* locale);
+int SysSigaction(int signal_number, const struct sigaction* action, struct sigaction* old);
+
+// Whether this build has the Linux calls named at the top: a new file with
+// no name (O_TMPFILE), and its link by descriptor (AT_EMPTY_PATH).
+extern const bool kBuiltWithUnnamedFiles;
+extern const bool kBuiltWithLinkByDescriptor;
 
 }  // namespace kelvrn::platform::posix
 

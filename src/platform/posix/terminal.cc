@@ -1,11 +1,12 @@
 // The terminal on POSIX: its size, the cursor report, the input mode, the
-// character set of the locale, and the writes to standard output, every
-// system call through the table.
+// character set of the locale, and the writes to standard output, through
+// the system-call table (the signal clean-up's calls aside).
 #include "platform/terminal.h"
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -93,8 +94,8 @@ int AnswerDescriptor(FileHandle& opened) {
   }
   const int flags = SysFcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return STDOUT_FILENO;
-  const char* name = ttyname(STDOUT_FILENO);
-  if (name == nullptr) return -1;
+  char name[PATH_MAX];
+  if (SysTtynameR(STDOUT_FILENO, name, sizeof(name)) != 0) return -1;
   opened = FileHandle(SysOpen(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
   return opened.is_open() ? static_cast<int>(opened.native()) : -1;
 }
@@ -211,20 +212,21 @@ bool AskCursorPosition(int& row, int& column) {
 }  // namespace
 
 std::string LocaleCodeset() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const char* current = SysSetlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
+  // A locale that cannot be had (not installed) draws in ASCII.
   std::string codeset = "ANSI_X3.4-1968";
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+  if (SysSetlocale(LC_CTYPE, "") != nullptr) {
     const char* name = nl_langinfo(CODESET);
     if (name != nullptr && name[0] != '\0') codeset = name;
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
+  SysSetlocale(LC_CTYPE, saved.c_str());
   return codeset;
 }
 
 GlyphTable MakeGlyphTable(std::string_view codeset) {
-  const iconv_t converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
-  // (iconv_t)-1: no such set.
+  const iconv_t converter = SysIconvOpen(std::string(codeset).c_str(), "UTF-8");
+  // (iconv_t)-1: no such set, or no converter to be had: the look-alikes.
   if (reinterpret_cast<std::intptr_t>(converter) == -1) {
     return MakeGlyphTableWith(codeset, CharacterConversion());
   }

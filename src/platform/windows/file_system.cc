@@ -12,7 +12,8 @@
 // between those two steps may leave are removed by later runs once stale,
 // platform/replacement.cc). Where the move is refused (a program holds the
 // old file open) the old file is rewritten in place instead, as it is where
-// the directory takes no new entry.
+// the directory takes no new entry. Every call that can be refused goes
+// through the system-call table (platform/windows/system_calls.h).
 #include "platform/file_system.h"
 
 #include <windows.h>
@@ -28,6 +29,7 @@
 #include "platform/file_system_internal.h"
 #include "platform/windows/file_errors.h"
 #include "platform/windows/run_end.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
@@ -121,7 +123,7 @@ std::string SystemFormOf(std::wstring directory) {
 
 // A search of a directory's entries, owned: closed when it goes.
 struct SearchCloser {
-  void operator()(HANDLE search) const { FindClose(search); }
+  void operator()(HANDLE search) const { windows::SysFindClose(search); }
 };
 using Search = std::unique_ptr<void, SearchCloser>;
 
@@ -129,14 +131,14 @@ using Search = std::unique_ptr<void, SearchCloser>;
 std::wstring FollowLink(const std::wstring& target) {
   std::shared_ptr<const std::string> name = KeptName(Cp437FromWide(target));
   const HANDLE opened =
-      CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+      windows::SysCreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
   }
   const FileHandle file = Owned(opened, std::move(name));  // closed however the look-up ends
   std::wstring final_path(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(opened, final_path.data(), 32768,
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD length = windows::SysGetFinalPathNameByHandleW(
+      opened, final_path.data(), 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= 32768) {
     RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFinalPathNameByHandleW",
                    file.name());
@@ -150,7 +152,7 @@ std::wstring FollowLink(const std::wstring& target) {
 // appears; `path` itself when it cannot be had.
 std::string AsTheDirectorySpellsIt(const std::string& path) {
   WIN32_FIND_DATAW found{};
-  const HANDLE first = FindFirstFileW(NativePath(path).c_str(), &found);
+  const HANDLE first = windows::SysFindFirstFileW(NativePath(path).c_str(), &found);
   if (first == INVALID_HANDLE_VALUE) return path;
   const Search search(first);  // one entry is all it takes
   bool exact = true;
@@ -158,10 +160,13 @@ std::string AsTheDirectorySpellsIt(const std::string& path) {
   return exact ? JoinedPath(DirectoryOf(path), name) : path;
 }
 
-void MarkForRemoval(HANDLE file, bool remove) {
+// Marks the file to be removed when its handle closes, or unmarks it; false
+// when the system refuses (the file keeps the mark it had).
+bool MarkForRemoval(HANDLE file, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
-  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+  return windows::SysSetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                sizeof(disposition)) != 0;
 }
 
 void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t size,
@@ -170,7 +175,7 @@ void WriteAll(const FileHandle& file, const unsigned char* bytes, std::size_t si
   while (done < size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
     DWORD put = 0;
-    if (!WriteFile(NativeOf(file), bytes + done, chunk, &put, nullptr)) {
+    if (!windows::SysWriteFile(NativeOf(file), bytes + done, chunk, &put, nullptr)) {
       RaiseFileError(GetLastError(), request, "WriteFile", file.name());
     }
     // Nothing taken, and no error: the device takes no more.
@@ -189,20 +194,20 @@ ULONGLONG TicksOf(const FILETIME& time) {
 std::size_t LongestPath() { return kLongestPath; }
 
 FileHandle::~FileHandle() {
-  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
+  if (is_open()) windows::SysCloseHandle(reinterpret_cast<HANDLE>(native_));
 }
 
 void FileHandle::Close(FileRequest request) {
   if (!is_open()) return;
-  if (!CloseHandle(reinterpret_cast<HANDLE>(Release()))) {
+  if (!windows::SysCloseHandle(reinterpret_cast<HANDLE>(Release()))) {
     RaiseFileError(GetLastError(), request, "CloseHandle", name_);
   }
 }
 
 std::string CurrentDirectory() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  const DWORD size = windows::SysGetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');
-  const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, directory.data());
+  const DWORD length = size == 0 ? 0 : windows::SysGetCurrentDirectoryW(size, directory.data());
   if (length == 0 || length >= size) {
     throw Failure(FailureKind::kPathNotFound, GetLastError(), "GetCurrentDirectoryW", "");
   }
@@ -253,9 +258,10 @@ std::string MappedDirectoryStart(const std::string& directory, std::string_view 
   const std::wstring wide = WideFromCp437(name);
   // The size asked for first: the name may be longer than the old limit of
   // 260 characters, which this call does not keep.
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  const DWORD size = windows::SysGetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   std::wstring full(size, L'\0');
-  const DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  const DWORD length =
+      size == 0 ? 0 : windows::SysGetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) throw Failure(FailureKind::kPathNotFound);
   full.resize(length);
   // The drive letter as a DOS name's drive is written, upper case.
@@ -267,7 +273,8 @@ std::string MappedDirectoryStart(const std::string& directory, std::string_view 
 
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   if (path == "/") return LookUp{};
-  if (GetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return LookUp{};
+  if (windows::SysGetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+    return LookUp{};
   return LookUpOf(GetLastError(), LookAt::kEntry, request, "GetFileAttributesW", path);
 }
 
@@ -279,8 +286,8 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found{};
-  const HANDLE first =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE first = windows::SysFindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                                    FindExSearchNameMatch, nullptr, 0);
   if (first == INVALID_HANDLE_VALUE) {
     return LookUpOf(GetLastError(), LookAt::kList, request, "FindFirstFileExW", directory);
   }
@@ -294,19 +301,27 @@ LookUp ListDirectory(const std::string& directory, std::vector<std::string>& nam
     std::string text = Cp437FromWide(name, &exact);
     // A name with a character outside code page 437 can match no part.
     if (exact) names.push_back(std::move(text));
-  } while (FindNextFileW(first, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
+  } while (windows::SysFindNextFileW(first, &found) ||
+           (error = GetLastError()) != ERROR_NO_MORE_FILES);
   return LookUp{};
 }
 
 FileHandle OpenRegularFile(const std::string& path, MissingFile missing, FileRequest request) {
   std::shared_ptr<const std::string> name = KeptName(path);
-  const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    missing == MissingFile::kCreate ? OPEN_ALWAYS : OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      windows::SysCreateFileW(NativePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              missing == MissingFile::kCreate ? OPEN_ALWAYS : OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), request, "CreateFileW", name);
   FileHandle file = Owned(handle, std::move(name));
-  // A directory cannot be opened this way at all; a device can.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  // A directory cannot be opened this way at all; a device can. (An
+  // unknown type is a refusal only with an error.)
+  SetLastError(NO_ERROR);
+  const DWORD type = windows::SysGetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    RaiseFileError(GetLastError(), request, "GetFileType", file.name());
+  }
+  if (type != FILE_TYPE_DISK) {
     throw Failure(FailureKind::kPathFileAccessError, 0, "GetFileType", file.name());
   }
   return file;
@@ -316,7 +331,7 @@ std::size_t ReadSome(const FileHandle& file, unsigned char* buffer, std::size_t 
                      FileRequest request) {
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
-  if (!ReadFile(NativeOf(file), buffer, wanted, &got, nullptr)) {
+  if (!windows::SysReadFile(NativeOf(file), buffer, wanted, &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
     RaiseFileError(error, request, "ReadFile", file.name());
@@ -331,7 +346,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
   // put back afterwards.
   LARGE_INTEGER kept{};
   const LARGE_INTEGER here{};
-  if (!SetFilePointerEx(native, here, &kept, FILE_CURRENT)) {
+  if (!windows::SysSetFilePointerEx(native, here, &kept, FILE_CURRENT)) {
     RaiseFileError(GetLastError(), FileRequest::kRead, "SetFilePointerEx", file.name());
   }
   std::size_t done = 0;
@@ -343,7 +358,7 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
-    if (!ReadFile(native, buffer + done, wanted, &got, &at)) {
+    if (!windows::SysReadFile(native, buffer + done, wanted, &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       RaiseFileError(error, FileRequest::kRead, "ReadFile", file.name());
@@ -351,13 +366,13 @@ std::size_t ReadAt(const FileHandle& file, std::int64_t position, unsigned char*
     if (got == 0) break;
     done += got;
   }
-  SetFilePointerEx(native, kept, nullptr, FILE_BEGIN);
+  windows::SysSetFilePointerEx(native, kept, nullptr, FILE_BEGIN);
   return done;
 }
 
 std::int64_t FileSize(const FileHandle& file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(NativeOf(file), &size)) {
+  if (!windows::SysGetFileSizeEx(NativeOf(file), &size)) {
     RaiseFileError(GetLastError(), FileRequest::kLength, "GetFileSizeEx", file.name());
   }
   return static_cast<std::int64_t>(size.QuadPart);
@@ -369,7 +384,7 @@ void RaiseRefusal(const StepResult& refused, FileRequest request, const std::str
 
 void FindTarget(const std::string& path, ReplacementState& state) {
   std::wstring target = NativePath(path);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD attributes = windows::SysGetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) {
     RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "GetFileAttributesW", path);
   }
@@ -383,7 +398,7 @@ void FindTarget(const std::string& path, ReplacementState& state) {
 OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
   OldFile old;
   const std::wstring target = NativePath(state.target_path);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD attributes = windows::SysGetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND || !may_be_missing) {
@@ -401,8 +416,9 @@ OldFile OpenOldFile(ReplacementState& state, bool may_be_missing) {
   // with deny-write terms makes this a sharing conflict); others may go on
   // reading and writing it.
   std::shared_ptr<const std::string> name = KeptName(state.target_path);
-  const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      windows::SysCreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     RaiseFileError(GetLastError(), FileRequest::kOpenForWriting, "CreateFileW", name);
   }
@@ -425,8 +441,8 @@ StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
   std::string name = path;
   std::shared_ptr<const std::string> kept = KeptName(path);
   const HANDLE file =
-      CreateFileW(NativePath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      windows::SysCreateFileW(NativePath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) return {StepOutcome::kNameTaken, error, "CreateFileW"};
@@ -434,7 +450,14 @@ StepResult CreateNamedFile(ReplacementState& state, const std::string& path) {
     const bool not_here = error == ERROR_ACCESS_DENIED || error == ERROR_CANNOT_MAKE;
     return {not_here ? StepOutcome::kNotHere : StepOutcome::kRefused, error, "CreateFileW"};
   }
-  MarkForRemoval(file, true);
+  // A new file that cannot be marked would outlast a run ended meanwhile:
+  // it is not kept.
+  if (!MarkForRemoval(file, true)) {
+    const DWORD error = GetLastError();
+    windows::SysCloseHandle(file);
+    windows::SysDeleteFileW(NativePath(name).c_str());
+    return {StepOutcome::kRefused, error, "SetFileInformationByHandle"};
+  }
   state.file = Owned(file, std::move(kept));
   state.temporary_path = std::move(name);
   return {};
@@ -449,7 +472,7 @@ void WriteNewFile(const ReplacementState& state, const unsigned char* bytes, std
 }
 
 void FlushNewFile(const ReplacementState& state) {
-  if (!FlushFileBuffers(NativeOf(state.file))) {
+  if (!windows::SysFlushFileBuffers(NativeOf(state.file))) {
     RaiseFileError(GetLastError(), FileRequest::kClose, "FlushFileBuffers", state.file.name());
   }
 }
@@ -465,10 +488,18 @@ StepResult MoveOverTarget(ReplacementState& state) {
   DWORD refused = 0;
   {
     const windows::RunEndHeld held;
-    MarkForRemoval(native, false);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Moved while still marked, the new file would go with its handle from
+    // under the old file's name: a refused unmark moves nothing, and the
+    // new file goes as it is.
+    if (!MarkForRemoval(native, false)) {
+      const DWORD error = GetLastError();
+      state.file = FileHandle();
+      return {StepOutcome::kRefused, error, "SetFileInformationByHandle"};
+    }
+    if (!windows::SysMoveFileExW(temporary.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       refused = GetLastError();
+      // (Refused too: DropNewFile removes it by its name.)
       MarkForRemoval(native, true);
     }
     state.file = FileHandle();
@@ -486,15 +517,15 @@ StepResult MoveOverTarget(ReplacementState& state) {
 void RewriteInPlace(ReplacementState& state) {
   const HANDLE native = NativeOf(state.file);
   const LARGE_INTEGER start{};
-  if (!SetFilePointerEx(native, start, nullptr, FILE_BEGIN)) {
+  if (!windows::SysSetFilePointerEx(native, start, nullptr, FILE_BEGIN)) {
     RaiseFileError(GetLastError(), FileRequest::kWrite, "SetFilePointerEx", state.file.name());
   }
   WriteAll(state.file, reinterpret_cast<const unsigned char*>(state.pending.data()),
            state.pending.size(), FileRequest::kWrite);
-  if (!SetEndOfFile(native)) {
+  if (!windows::SysSetEndOfFile(native)) {
     RaiseFileError(GetLastError(), FileRequest::kWrite, "SetEndOfFile", state.file.name());
   }
-  if (!FlushFileBuffers(native)) {
+  if (!windows::SysFlushFileBuffers(native)) {
     RaiseFileError(GetLastError(), FileRequest::kWrite, "FlushFileBuffers", state.file.name());
   }
 }
@@ -506,13 +537,13 @@ void DropNewFile(ReplacementState& state) noexcept {
   state.file = FileHandle();
   if (state.temporary_path.empty()) return;
   // Normally gone with its handle already.
-  DeleteFileW(NativePath(state.temporary_path).c_str());
+  windows::SysDeleteFileW(NativePath(state.temporary_path).c_str());
   state.temporary_path.clear();
 }
 
 std::optional<std::int64_t> SecondsSinceChange(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data) ||
+  if (!windows::SysGetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::nullopt;
   }
@@ -523,7 +554,9 @@ std::optional<std::int64_t> SecondsSinceChange(const std::string& path) {
   return ticks / 10'000'000;
 }
 
-void RemoveEntry(const std::string& path) noexcept { DeleteFileW(NativePath(path).c_str()); }
+void RemoveEntry(const std::string& path) noexcept {
+  windows::SysDeleteFileW(NativePath(path).c_str());
+}
 
 std::uint64_t NameSeed() {
   return GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();

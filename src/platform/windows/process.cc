@@ -10,16 +10,8 @@
 #include "platform/process_internal.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/run_end.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/text_conversion.h"
-
-// The C runtime's own splitting of the UTF-16 command line (msvcrt).
-extern "C" {
-struct KelvrnStartupInfo {
-  int new_mode;  // cppcheck-suppress unusedStructMember ; read by the runtime
-};
-int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
-                   KelvrnStartupInfo* startup);
-}
 
 namespace kelvrn::platform {
 namespace {
@@ -41,7 +33,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
   // The console is closing, the user logging off or the system shutting
   // down: the console is left as it was, and the process ends here; a new
-  // file that has not taken its name yet goes with its handle.
+  // file that has not taken its name yet goes with its handle. (This
+  // thread's calls are direct: the hook of the system-call table counts
+  // the run's own.)
   AcquireSRWLockExclusive(&run_end_lock);
   for (SignalCleanup cleanup : cleanups) {
     if (cleanup != nullptr) cleanup();
@@ -73,9 +67,9 @@ std::wstring_view TextAfterProgramName(std::wstring_view command_line) {
 ProgramArguments::ProgramArguments(int, const char* const*) {
   int count = 0;
   wchar_t** wide_argv = nullptr;
-  wchar_t** wide_environment = nullptr;
-  KelvrnStartupInfo startup{0};
-  if (__wgetmainargs(&count, &wide_argv, &wide_environment, 0, &startup) != 0) {
+  // Without the runtime's split there are no arguments (no option word);
+  // the home path is the command line's own text all the same.
+  if (!windows::SysGetMainArgs(count, wide_argv)) {
     count = 0;
     wide_argv = nullptr;
   }
@@ -88,7 +82,7 @@ ProgramArguments::ProgramArguments(int, const char* const*) {
   command_line_ = Cp437FromWide(TextAfterProgramName(GetCommandLineW()));
   // The block itself rather than the runtime's copy: every entry as the
   // system holds it, in its order.
-  wchar_t* block = GetEnvironmentStringsW();
+  wchar_t* block = windows::SysGetEnvironmentStringsW();
   if (block != nullptr) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
       texts_.push_back(Cp437FromWide(entry));
@@ -108,14 +102,15 @@ void SetSignalCleanup(CleanupSlot slot, SignalCleanup cleanup) {
 
 void BeginRunProtection() {
   if (guard_active) return;
-  // Ctrl+C and Ctrl+Break are ignored from the start to the end of the run.
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  // Ctrl+C and Ctrl+Break are ignored from the start to the end of the run
+  // (where the handler cannot be set, the run goes on without it).
+  windows::SysSetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   guard_active = true;
 }
 
 void EndRunProtection() {
   if (!guard_active) return;
-  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  windows::SysSetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   guard_active = false;
 }
 

@@ -10,7 +10,8 @@
 // run's colours too, and stays the run's last attribute at the end (07h
 // after every run). Its cursor shape is kept at the start and put back at
 // the end. A run cut short by a closed console window puts the console's
-// own attribute back, as the signal clean-up does on POSIX.
+// own attribute back, as the signal clean-up does on POSIX. Every console
+// call goes through the system-call table, the clean-up's aside.
 #include "platform/terminal.h"
 
 #include <windows.h>
@@ -22,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/process_internal.h"
 #include "platform/terminal_internal.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/text_conversion.h"
 
 namespace kelvrn::platform {
@@ -59,28 +61,30 @@ CHAR_INFO Cell(wchar_t character, unsigned char attribute) {
 
 void FillRow(int row, int columns, unsigned char attribute) {
   DWORD done = 0;
-  FillConsoleOutputCharacterW(start_state.output, L' ', static_cast<DWORD>(columns), CellOf(row, 1),
-                              &done);
-  FillConsoleOutputAttribute(start_state.output, static_cast<WORD>(attribute & kColourBits),
-                             static_cast<DWORD>(columns), CellOf(row, 1), &done);
+  windows::SysFillConsoleOutputCharacterW(start_state.output, L' ', static_cast<DWORD>(columns),
+                                          CellOf(row, 1), &done);
+  windows::SysFillConsoleOutputAttribute(start_state.output,
+                                         static_cast<WORD>(attribute & kColourBits),
+                                         static_cast<DWORD>(columns), CellOf(row, 1), &done);
 }
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         windows::SysGetConsoleMode(handle, &mode) != 0;
 }
 
-// Writes all bytes to the handle; "" when they all went out or the reader
-// has gone, otherwise the system's reason.
+// Writes all bytes to the handle that GetStdHandle has just given; "" when
+// they all went out or the reader has gone, otherwise the system's reason
+// (GetStdHandle's own when it refused).
 std::string WriteAllTo(HANDLE handle, std::string_view bytes) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    return SystemMessage(ERROR_INVALID_HANDLE);
-  }
+  if (handle == INVALID_HANDLE_VALUE) return SystemMessage(GetLastError());
+  if (handle == nullptr) return SystemMessage(ERROR_INVALID_HANDLE);  // the process has none
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     DWORD put = 0;
-    if (!WriteFile(handle, bytes.data() + done, chunk, &put, nullptr)) {
+    if (!windows::SysWriteFile(handle, bytes.data() + done, chunk, &put, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return std::string();
       return SystemMessage(error);
@@ -98,7 +102,7 @@ std::string WriteAllTo(HANDLE handle, std::string_view bytes) {
 // is given Unicode characters; the glyph table serves bytes that go out as
 // they are.
 std::string LocaleCodeset() {
-  UINT page = GetConsoleOutputCP();
+  UINT page = windows::SysGetConsoleOutputCP();
   if (page == 0) page = GetACP();
   return page == CP_UTF8 ? std::string("UTF-8") : "CP" + std::to_string(page);
 }
@@ -142,8 +146,8 @@ void DrawGlyphs(TerminalWriter& writer, int row, int column, unsigned char attri
   }
   const COORD first = CellOf(row, column);
   SMALL_RECT area{first.X, first.Y, static_cast<SHORT>(first.X + count - 1), first.Y};
-  WriteConsoleOutputW(start_state.output, cells.data(), COORD{static_cast<SHORT>(count), 1},
-                      COORD{0, 0}, &area);
+  windows::SysWriteConsoleOutputW(start_state.output, cells.data(),
+                                  COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area);
 }
 
 void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
@@ -160,7 +164,7 @@ void ScrollViewport(TerminalWriter& writer, unsigned char attribute) {
                          bottom_right.Y};
   const SMALL_RECT clip{top_left.X, top_left.Y, bottom_right.X, bottom_right.Y};
   const CHAR_INFO fill = Cell(L' ', attribute);
-  ScrollConsoleScreenBufferW(start_state.output, &moved, &clip, top_left, &fill);
+  windows::SysScrollConsoleScreenBufferW(start_state.output, &moved, &clip, top_left, &fill);
 }
 
 // The writer's steps take it as every platform's do (POSIX collects into it).
@@ -173,18 +177,19 @@ void ClearRows(TerminalWriter& writer, int last_row, unsigned char attribute) {
 
 void RingBell(TerminalWriter&) {
   DWORD done = 0;
-  WriteConsoleW(start_state.output, L"\a", 1, &done, nullptr);
+  windows::SysWriteConsoleW(start_state.output, L"\a", 1, &done);
 }
 
 void PlaceCursor(TerminalWriter& writer, int row, int column) {
-  SetConsoleCursorPosition(start_state.output, CellOf(row, column));
+  windows::SysSetConsoleCursorPosition(start_state.output, CellOf(row, column));
   writer.state().cursor_row = row;
   writer.state().cursor_column = column;
 }
 
 void RestoreTerminal(TerminalWriter& writer, int row, int column, unsigned char attribute) {
-  SetConsoleTextAttribute(start_state.output, static_cast<WORD>(attribute & kColourBits));
-  SetConsoleCursorInfo(start_state.output, &start_state.cursor);
+  windows::SysSetConsoleTextAttribute(start_state.output,
+                                      static_cast<WORD>(attribute & kColourBits));
+  windows::SysSetConsoleCursorInfo(start_state.output, &start_state.cursor);
   PlaceCursor(writer, row, column);
 }
 
@@ -195,28 +200,29 @@ std::string FlushTerminal(TerminalWriter& writer) {
 }
 
 std::string WriteStandardOutput(std::string_view bytes) {
-  return WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  return WriteAllTo(windows::SysGetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 void WriteStandardError(std::string_view bytes) {
-  (void)WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), bytes);
+  (void)WriteAllTo(windows::SysGetStdHandle(STD_ERROR_HANDLE), bytes);
 }
 
-bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+bool StandardOutputIsTerminal() { return IsConsole(windows::SysGetStdHandle(STD_OUTPUT_HANDLE)); }
 
 int TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 80;
+  if (!windows::SysGetConsoleScreenBufferInfo(windows::SysGetStdHandle(STD_OUTPUT_HANDLE), &info))
+    return 80;
   return std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, kLargestSide);
 }
 
 TerminalStart StartTerminal() {
   TerminalStart start;
   start_state = ConsoleStart{};
-  start_state.output = GetStdHandle(STD_OUTPUT_HANDLE);
+  start_state.output = windows::SysGetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(start_state.output, &info)) return start;
-  GetConsoleCursorInfo(start_state.output, &start_state.cursor);
+  if (!windows::SysGetConsoleScreenBufferInfo(start_state.output, &info)) return start;
+  windows::SysGetConsoleCursorInfo(start_state.output, &start_state.cursor);
   start_state.attributes = info.wAttributes;
   start_state.left = info.srWindow.Left;
   start_state.top = info.srWindow.Top;
@@ -225,7 +231,7 @@ TerminalStart StartTerminal() {
   // The run's attribute at start, whatever the console's own was; every
   // cell is also written with its attribute, so reverse video and the other
   // bits outside the colours never reach a cell of the run.
-  SetConsoleTextAttribute(start_state.output, 0x07);
+  windows::SysSetConsoleTextAttribute(start_state.output, 0x07);
   start.columns = std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, kLargestSide);
   start.rows = std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 2, kLargestSide);
   const int row = info.dwCursorPosition.Y - info.srWindow.Top + 1;
@@ -246,24 +252,25 @@ TerminalStart StartTerminal() {
 void EndTerminal() { InterlockedExchange(&cleanup_armed, 0); }
 
 void WaitForKeyIfInteractive(const char* prompt) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE input = windows::SysGetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE output = windows::SysGetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsConsole(input) || !IsConsole(output)) return;
   const std::wstring shown = WideFromCp437(prompt);
   DWORD done = 0;
-  WriteConsoleW(output, shown.c_str(), static_cast<DWORD>(shown.size()), &done, nullptr);
+  windows::SysWriteConsoleW(output, shown.c_str(), static_cast<DWORD>(shown.size()), &done);
   // Keys typed before the prompt are not the answer.
-  FlushConsoleInputBuffer(input);
+  windows::SysFlushConsoleInputBuffer(input);
   for (;;) {
     INPUT_RECORD record{};
     DWORD read = 0;
-    if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
+    if (!windows::SysReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
   }
-  WriteConsoleW(output, L"\r\n", 2, &done, nullptr);
+  windows::SysWriteConsoleW(output, L"\r\n", 2, &done);
 }
 
 void CleanUpTerminalAfterSignal() {
+  // Direct calls: the console event's thread does not go through the hook.
   if (InterlockedCompareExchange(&cleanup_armed, 0, 0) == 0) return;
   SetConsoleTextAttribute(start_state.output, start_state.attributes);
   SetConsoleCursorInfo(start_state.output, &start_state.cursor);

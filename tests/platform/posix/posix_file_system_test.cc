@@ -236,8 +236,10 @@ TEST_F(PosixFileSystem, RefusalsNameTheCallTheFileAndTheError) {
              .failure;
        },
        "lstat", path},
-      // The new file has no name while it is written: its directory names it.
-      {SystemCall::kWrite, ENOSPC, [&] { Replace(path, "NEW\r\n"); }, "write", dir_.path()},
+      // The new file has no name while it is written: its directory names it
+      // (a build without unnamed files: the temporary's name).
+      {SystemCall::kWrite, ENOSPC, [&] { Replace(path, "NEW\r\n"); }, "write",
+       posix::kBuiltWithUnnamedFiles ? dir_.path() : dir_.File(".kelvrn.dat.")},
       {SystemCall::kRename, EIO, [&] { Replace(path, "NEW\r\n"); }, "rename", path},
   };
   for (const Case& c : cases) {
@@ -248,7 +250,12 @@ TEST_F(PosixFileSystem, RefusalsNameTheCallTheFileAndTheError) {
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.call(), std::string(c.call));
-      EXPECT_EQ(failure.file(), c.file);
+      std::string file(failure.file());
+      // A named temporary ends in six letters of its own.
+      if (!posix::kBuiltWithUnnamedFiles && c.failed == SystemCall::kWrite && file.size() > 6) {
+        file.resize(file.size() - 6);
+      }
+      EXPECT_EQ(file, c.file);
       EXPECT_EQ(failure.system_error(), static_cast<unsigned long>(c.error));
     }
     SystemCalls().hook = nullptr;
@@ -291,6 +298,8 @@ TEST_F(PosixFileSystem, InterruptedCallsAreRetried) {
   for (const SystemCall call :
        {SystemCall::kOpen, SystemCall::kWrite, SystemCall::kFdatasync, SystemCall::kLinkAt,
         SystemCall::kRename, SystemCall::kFchmod, SystemCall::kLstat, SystemCall::kFstat}) {
+    // Only an unnamed new file is linked.
+    if (call == SystemCall::kLinkAt && !posix::kBuiltWithUnnamedFiles) continue;
     FailFirst(call, EINTR);
     Replace(path, std::string("NEW ") + posix::SystemCallName(call) + "\r\n");
     EXPECT_TRUE(failed_once) << posix::SystemCallName(call);
@@ -342,11 +351,14 @@ TEST_F(PosixFileSystem, WithoutAnonymousFilesANamedTemporaryServes) {
   EXPECT_EQ(testing::DirectoryEntries(dir_.path()), std::vector<std::string>{"kelvrn.dat"});
   EXPECT_EQ(testing::ReadBytes(path), kNewLines);
   // Any other refusal holds for a named temporary too: no fallback.
-  refused_tmpfile_error = ENOSPC;
-  EXPECT_EQ(KindOf([&] { Replace(path, kNewLines); }), "disk full");
+  if (posix::kBuiltWithUnnamedFiles) {
+    refused_tmpfile_error = ENOSPC;
+    EXPECT_EQ(KindOf([&] { Replace(path, kNewLines); }), "disk full");
+  }
 }
 
 TEST_F(PosixFileSystem, AnAnonymousFileHasNoNameUntilItIsComplete) {
+  if (!posix::kBuiltWithUnnamedFiles) GTEST_SKIP() << "built without O_TMPFILE";
   const std::string path = dir_.File("kelvrn.dat");
   testing::WriteBytes(path, "OLD\r\n");
   Replacement replacement = BeginReplacement(path);
@@ -608,6 +620,9 @@ int LinkWithoutProc(int from_directory, const char* from, int to_directory, cons
 }
 
 TEST_F(PosixFileSystem, WithoutProcTheNewFileIsLinkedByItsDescriptor) {
+  if (!posix::kBuiltWithUnnamedFiles || !posix::kBuiltWithLinkByDescriptor) {
+    GTEST_SKIP() << "built without O_TMPFILE or AT_EMPTY_PATH";
+  }
   const std::string path = dir_.File("kelvrn.dat");
   testing::WriteBytes(path, "OLD\r\n");
   SystemCalls().linkat = LinkWithoutProc;
