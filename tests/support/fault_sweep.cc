@@ -1,7 +1,6 @@
 #include "support/fault_sweep.h"
 
 #include <filesystem>
-#include <ostream>
 #include <utility>
 
 namespace kelvrn::testing {
@@ -38,8 +37,6 @@ const char* SweepLayoutName(SweepLayout layout) {
   }
   return "";
 }
-
-void PrintTo(SweepLayout layout, std::ostream* out) { *out << SweepLayoutName(layout); }
 
 namespace {
 

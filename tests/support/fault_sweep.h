@@ -8,7 +8,6 @@
 #ifndef KELVRN_TESTS_SUPPORT_FAULT_SWEEP_H_
 #define KELVRN_TESTS_SUPPORT_FAULT_SWEEP_H_
 
-#include <iosfwd>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,9 +26,6 @@ inline constexpr SweepLayout kSweepLayouts[] = {SweepLayout::kExactNames, SweepL
 
 // "exact names", "names in another case", ...
 const char* SweepLayoutName(SweepLayout layout);
-
-// The layout's name, where a test prints its parameter.
-void PrintTo(SweepLayout layout, std::ostream* out);
 
 // A host directory of one layout (HostDirectory): ANNA SMITH online,
 // record 2 of the user control file; the names spelled in lower case, or in

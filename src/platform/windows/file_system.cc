@@ -273,8 +273,9 @@ std::string MappedDirectoryStart(const std::string& directory, std::string_view 
 
 LookUp ProbeEntry(const std::string& path, FileRequest request) {
   if (path == "/") return LookUp{};
-  if (windows::SysGetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+  if (windows::SysGetFileAttributesW(NativePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
     return LookUp{};
+  }
   return LookUpOf(GetLastError(), LookAt::kEntry, request, "GetFileAttributesW", path);
 }
 

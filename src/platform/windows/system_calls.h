@@ -28,10 +28,10 @@
 // of the command line, __wgetmainargs).
 //
 // Made directly, and why:
-//   GetLastError, GetCurrentProcess, GetCurrentProcessId, GetTickCount64,
-//     GetSystemTimeAsFileTime, GetCommandLineW, GetACP, IsValidCodePage,
-//     FreeEnvironmentStringsW, LocalFree: cannot fail (or their answer is
-//     all there is to them).
+//   GetLastError, SetLastError, GetCurrentProcess, GetCurrentProcessId,
+//     GetTickCount64, GetSystemTimeAsFileTime, GetCommandLineW, GetACP,
+//     IsValidCodePage, FreeEnvironmentStringsW, LocalFree: cannot fail (or
+//     their answer is all there is to them).
 //   The SRW lock and the interlocked operations: cannot fail.
 //   MultiByteToWideChar, WideCharToMultiByte: a conversion in memory; a
 //     refusal is its answer (the code page lacks the character: its

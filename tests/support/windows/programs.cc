@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/windows/windows_support.h"
@@ -53,16 +54,32 @@ ProgramRun RunCommandLine(const std::string& command_line, const ProgramOptions&
     block += L'\0';
     const std::wstring directory = Wide(options.working_directory);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    // The program inherits its three standard handles and nothing else: not
+    // the files that other threads of the test have open meanwhile.
+    HANDLE inherited[] = {in, out, err};
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<char> list_bytes(list_size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size) ||
+        !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof(inherited), nullptr, nullptr)) {
+      for (const HANDLE handle : inherited) CloseHandle(handle);
+      throw std::runtime_error("cannot name the handles the program inherits");
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in;
+    startup.StartupInfo.hStdOutput = out;
+    startup.StartupInfo.hStdError = err;
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(
-        application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-        block.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+        application.c_str(), line.data(), nullptr, nullptr, TRUE,
+        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, block.data(),
+        directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &process);
+    DeleteProcThreadAttributeList(list);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);

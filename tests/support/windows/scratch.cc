@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -104,7 +105,7 @@ std::string ScratchParent() {
 
 TempDir::TempDir(const std::string& parent) {
   // Names in lower case only, as on every platform (see the POSIX helper).
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;  // tests may make them from threads of their own
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string candidate = parent + "\\kelvrn-test-" +
                                   std::to_string(GetCurrentProcessId()) + "-" +
