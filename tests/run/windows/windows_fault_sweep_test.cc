@@ -59,10 +59,7 @@ constexpr SweepError kErrors[] = {
 };
 
 // A run of the program on the host with call `call` failed with `error`
-// (-1: none); with `log`, the names of its calls go there. Wine now and then
-// fails to start a process while many are started (CreateProcessW refused
-// with an internal error, before the program runs): only such a start is
-// tried again, a few times; the host is then as it was.
+// (-1: none); with `log`, the names of its calls go there.
 ProgramRun RunWithFault(const SweepHost& host, long call, DWORD error,
                         const std::string& log = "") {
   testing::ProgramOptions options;
@@ -70,13 +67,7 @@ ProgramRun RunWithFault(const SweepHost& host, long call, DWORD error,
   std::string line =
       "\"" KELVRN_RUN_WITH_FAULT "\" " + std::to_string(call) + " " + std::to_string(error);
   if (!log.empty()) line += " \"" + log + "\"";
-  for (int attempt = 1;; ++attempt) {
-    try {
-      return testing::RunCommandLine(line, options, KELVRN_RUN_WITH_FAULT);
-    } catch (const std::runtime_error& failure) {
-      if (attempt == 3 || std::string(failure.what()) != "cannot start the program") throw;
-    }
-  }
+  return testing::RunCommandLine(line, options, KELVRN_RUN_WITH_FAULT);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -75,10 +75,17 @@ ProgramRun RunCommandLine(const std::string& command_line, const ProgramOptions&
     startup.StartupInfo.hStdError = err;
     startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(
-        application.c_str(), line.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, block.data(),
-        directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &process);
+    // Wine now and then refuses to start a process with an internal error
+    // while many are started, before the program runs: only such a start is
+    // tried again, a few times.
+    BOOL started = FALSE;
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+      started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                               block.data(), directory.empty() ? nullptr : directory.c_str(),
+                               &startup.StartupInfo, &process);
+      if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
     DeleteProcThreadAttributeList(list);
     CloseHandle(in);
     CloseHandle(out);
