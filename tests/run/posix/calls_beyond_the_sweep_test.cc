@@ -91,7 +91,7 @@ TEST(CallsBeyondTheSweep, GroupsThatCannotBeHadRewriteTheFileInPlace) {
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "getgroups refused" : "getgroups answers");
     const HostDirectory host(kHost);
-    const std::string home = host.home();
+    const std::string& home = host.home();
     testing::LetEveryoneSearch(host.root());
     ASSERT_EQ(chown(home.c_str(), uid, board), 0);
     const std::string hand_off = home + "/kelvrn.dat";
