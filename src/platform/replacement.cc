@@ -3,6 +3,7 @@
 // calls it is made of are each platform's own (file_system_internal.h).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,7 +28,7 @@ constexpr int kMostReopens = 8;
 constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 bool IsSuffixLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return c != '\0' && std::strchr(kSuffixLetters, c) != nullptr;
 }
 
 // Six characters for a temporary name, different at each call.

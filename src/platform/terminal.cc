@@ -169,13 +169,14 @@ bool TerminalTakesNoSequences() {
   return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-TerminalWriter::TerminalWriter() : state_(std::make_unique<State>()) {}
+TerminalWriter::TerminalWriter() noexcept = default;
+TerminalWriter::TerminalWriter(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
 TerminalWriter::~TerminalWriter() = default;
 TerminalWriter::TerminalWriter(TerminalWriter&& other) noexcept = default;
 TerminalWriter& TerminalWriter::operator=(TerminalWriter&& other) noexcept = default;
 
 TerminalWriter MakeTerminalWriter(const TerminalStart& start) {
-  TerminalWriter writer;
+  TerminalWriter writer(std::make_unique<TerminalWriter::State>());
   TerminalWriter::State& state = writer.state();
   state.glyphs = MakeGlyphTable(LocaleCodeset());
   state.columns = start.columns;

@@ -22,9 +22,11 @@ class TerminalWriter {
  public:
   struct State;  // the platform's own
 
-  // A writer for an 80 x 25 terminal whose cursor is not known, with no
-  // glyphs: MakeTerminalWriter gives a real one.
-  TerminalWriter();
+  // No writer yet, holding nothing: MakeTerminalWriter gives one. Only
+  // moving to it and destroying it are allowed.
+  TerminalWriter() noexcept;
+  // A writer of the state given (the platform layer and its tests).
+  explicit TerminalWriter(std::unique_ptr<State> state) noexcept;
   ~TerminalWriter();
   TerminalWriter(TerminalWriter&& other) noexcept;
   TerminalWriter& operator=(TerminalWriter&& other) noexcept;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,7 +169,7 @@ TEST(Colours, AttributeSequences) {
 // The writer's bytes.
 
 TerminalWriter Utf8Writer() {
-  TerminalWriter writer;
+  TerminalWriter writer(std::make_unique<TerminalWriter::State>());
   writer.state().glyphs = MakeGlyphTable("UTF-8");
   return writer;
 }
