@@ -27,9 +27,7 @@ constexpr int kMostReopens = 8;
 // The characters of a temporary name's suffix.
 constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-bool IsSuffixLetter(char c) {
-  return c != '\0' && std::strchr(kSuffixLetters, c) != nullptr;
-}
+bool IsSuffixLetter(char c) { return c != '\0' && std::strchr(kSuffixLetters, c) != nullptr; }
 
 // Six characters for a temporary name, different at each call.
 std::string RandomSuffix() {
