@@ -5,9 +5,11 @@
 # with immediate binding. They sit on the targets, not in a preset, so every
 # build has them: a plain Release build, the README's build and the package.
 #
-# The program itself is linked static-pie where the toolchain can: it starts
-# without a dynamic loader (most of the cost of a whole run is otherwise the
-# loader's) and stays position independent and fully RELRO. Under the
+# The program itself is linked static-pie where the toolchain can, else
+# -static: it starts without a dynamic loader (most of the cost of a whole
+# run is otherwise the loader's), runs on a machine that has none of this
+# build's libraries, and with static-pie stays position independent and
+# fully RELRO. Under the
 # sanitizers and the fuzz build, whose run-times need the dynamic loader, it
 # is linked as before.
 include(CheckCXXCompilerFlag)
@@ -51,16 +53,18 @@ function(kelvrn_harden target)
     return()
   endif()
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
-  if(kelvrn_has_static_pie AND NOT KELVRN_SANITIZE AND NOT KELVRN_FUZZ)
+  if(KELVRN_SANITIZE OR KELVRN_FUZZ)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  elseif(kelvrn_has_static_pie)
     # Compiled -fPIE; linked -static-pie alone (CMake's -pie would undo it).
     target_compile_options(${target} PRIVATE -fPIE)
     target_link_options(${target} PRIVATE -static-pie)
   else()
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  endif()
-  if(NOT kelvrn_has_static_pie AND NOT KELVRN_SANITIZE AND NOT KELVRN_FUZZ)
-    # No static-pie here: a PIE with the C++ run-time linked in, which spares
-    # the loader all but the C library.
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    # No static-pie on this target (its C library has no rcrt1.o, as on armhf
+    # and s390x in Debian): linked -static all the same, so that the program
+    # runs on a machine without this build's libraries. It is then not
+    # position independent.
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()

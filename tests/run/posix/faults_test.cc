@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "support/host_directory.h"
 #include "support/posix/posix_support.h"
@@ -208,14 +206,14 @@ TEST(Faults, UnreadableHostFiles) {
 TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
   const HostDirectory host(Host("ANNA"));
   const std::string home = Upper(host.home());
-  std::atomic<bool> stop{false};
   // The host rewrites its file in place, as a DOS program does: cut, then
   // write, so a reader can meet it empty or half written.
-  std::thread host_program([&] {
-    const std::string lines[] = {
-        "1 ANNA SMITH A B C D 1 2 E\r\n",
-        "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
-    for (int i = 0; !stop; ++i) WriteBytes(host.File("gtuser.bbs"), lines[i % 2]);
+  const std::string lines[] = {"1 ANNA SMITH A B C D 1 2 E\r\n",
+                               "1 BERT SMITH A B C D 1 2 E\r\n" + std::string(2000, 'x') + "\r\n"};
+  int writes = 0;
+  testing::LoopBeside host_program = testing::StartLoopBeside([&] {
+    WriteBytes(host.File("gtuser.bbs"), lines[writes++ % 2]);
+    return std::string();
   });
   for (int i = 0; i < 40; ++i) {
     const ProgramRun run = RunOn(host.home());
@@ -232,8 +230,7 @@ TEST(Faults, HostRewritesTheCallerFileWhileItIsRead) {
       EXPECT_EQ(code_line, "") << run.output;
     }
   }
-  stop = true;
-  host_program.join();
+  testing::StopLoopBeside(host_program);
 }
 
 TEST(Faults, UserControlFileShortenedDuringTheSearch) {
@@ -242,15 +239,14 @@ TEST(Faults, UserControlFileShortenedDuringTheSearch) {
   for (int i = 1; i < 1500; ++i) full += UserRecord("SOMEONE");
   full += UserRecord("ANNA SMITH");
   for (int i = 1500; i < 2000; ++i) full += UserRecord("SOMEONE");
-  std::atomic<bool> stop{false};
-  std::thread host_program([&] {
-    for (int i = 0; !stop; ++i) {
-      if (i % 2 == 0) {
-        std::filesystem::resize_file(host.File("_user.ctl"), 0);
-      } else {
-        WriteBytes(host.File("_user.ctl"), full);
-      }
+  int writes = 0;
+  testing::LoopBeside host_program = testing::StartLoopBeside([&] {
+    if (writes++ % 2 == 0) {
+      std::filesystem::resize_file(host.File("_user.ctl"), 0);
+    } else {
+      WriteBytes(host.File("_user.ctl"), full);
     }
+    return std::string();
   });
   for (int i = 0; i < 40; ++i) {
     const ProgramRun run = RunOn(host.home());
@@ -264,8 +260,7 @@ TEST(Faults, UserControlFileShortenedDuringTheSearch) {
     EXPECT_GE(index, 1);
     EXPECT_LE(index, 2001);
   }
-  stop = true;
-  host_program.join();
+  testing::StopLoopBeside(host_program);
 }
 
 }  // namespace

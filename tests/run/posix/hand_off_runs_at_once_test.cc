@@ -10,11 +10,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/posix/system_calls.h"
@@ -64,7 +62,16 @@ class RunsAtOnce : public ::testing::Test {
   // One round: kRunsAtOnce runs started together, waited for; each must
   // end with the whole report.
   void RunRound() {
-    WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+    // Put back by a rename, so that a reader never meets it half written;
+    // in place where a second link shares it (the runs then rewrite it in
+    // place too).
+    const std::string file = home_ + "/kelvrn.dat";
+    if (std::filesystem::exists(file) && std::filesystem::hard_link_count(file) > 1) {
+      WriteBytes(file, kOldHandOff);
+    } else {
+      WriteBytes(host_.root() + "/old-hand-off", kOldHandOff);
+      std::filesystem::rename(host_.root() + "/old-hand-off", file);
+    }
     // Each run's report fits in its output pipe, so none waits for the
     // test to read it.
     std::vector<testing::StartedProgram> runs;
@@ -91,33 +98,26 @@ class RunsAtOnce : public ::testing::Test {
 };
 
 TEST_F(RunsAtOnce, ByRenameTheFileIsOneRunsAndReadersNeverSeeAPart) {
-  std::atomic<bool> running{true};
-  std::atomic<long> reads{0};
   std::set<std::string> readable = expected_;
   readable.insert(kOldHandOff);
-  std::string torn;
-  std::thread reader([&] {
-    while (running) {
-      const int fd = open((home_ + "/kelvrn.dat").c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;
-      std::string bytes;
-      char buffer[4096];
-      for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
-      }
-      close(fd);
-      ++reads;
-      if (!readable.contains(bytes) && torn.empty()) torn = bytes;
+  testing::LoopBeside reader = testing::StartLoopBeside([&]() -> std::string {
+    const int fd = open((home_ + "/kelvrn.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
     }
+    close(fd);
+    return readable.contains(bytes) ? "" : "torn: " + bytes;
   });
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     RunRound();
   }
-  running = false;
-  reader.join();
-  EXPECT_EQ(torn, "");
-  EXPECT_GT(reads, 0);
+  const testing::LoopReport read = testing::StopLoopBeside(reader);
+  EXPECT_EQ(read.first_report, "");
+  EXPECT_GT(read.steps, 0);
   // Nothing but the host's files is left: no temporary.
   EXPECT_EQ(testing::DirectoryEntries(home_),
             (std::vector<std::string>{"_user.ctl", "gt.cnf", "gtuser.bbs", "kelvrn.dat"}));
@@ -151,7 +151,16 @@ TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
   ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), Second().c_str()), 0);
   for (const int let_go : {2, -1}) {
     SCOPED_TRACE(let_go);
-    WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
+    // Put back by a rename, so that a reader never meets it half written;
+    // in place where a second link shares it (the runs then rewrite it in
+    // place too).
+    const std::string file = home_ + "/kelvrn.dat";
+    if (std::filesystem::exists(file) && std::filesystem::hard_link_count(file) > 1) {
+      WriteBytes(file, kOldHandOff);
+    } else {
+      WriteBytes(host_.root() + "/old-hand-off", kOldHandOff);
+      std::filesystem::rename(host_.root() + "/old-hand-off", file);
+    }
     const testing::ProgramRun run = testing::RunSequenceForked(
         {},
         [&] {

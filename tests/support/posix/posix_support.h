@@ -19,6 +19,11 @@ namespace kelvrn::testing {
 inline constexpr std::size_t kLongestSocketParent = 64;
 std::string ShortScratchParent();
 
+// The words that start the program: its path (ProgramPath), behind the
+// emulator that runs the target's programs where the tests of another
+// processor run under one (qemu-user).
+std::vector<std::string> ProgramCommand();
+
 // RunProgram with the file-size limit (RLIMIT_FSIZE) set to `bytes` for the
 // program; its standard output, on a pipe, is not cut by it.
 ProgramRun RunProgramWithFileSizeLimit(const ProgramOptions& options, long bytes);
@@ -50,6 +55,25 @@ void SignalProgram(const StartedProgram& program, int signal_number);
 
 // Reads the rest of the output and waits for the program.
 ProgramRun FinishProgram(StartedProgram& program);
+
+// Another program beside the runs a test starts (the host rewriting its
+// file, a reader): `step` called over and over in a process of its own
+// until StopLoopBeside. A process and not a thread, since a fork while
+// another thread runs can hang the child under qemu-user.
+struct LoopBeside {
+  int pid = -1;
+  int stop_pipe = -1;    // the writing end; closed, it stops the loop
+  int report_pipe = -1;  // the reading end
+};
+LoopBeside StartLoopBeside(const std::function<std::string()>& step);
+
+// What the loop did: how many steps it took, and the first non-empty text
+// that a step returned ("" when none did).
+struct LoopReport {
+  long steps = 0;
+  std::string first_report;
+};
+LoopReport StopLoopBeside(LoopBeside& loop);
 
 // Runs the whole sequence (RunSequence) on `arguments` and `environment`
 // (NAME=value entries, the whole environment) in a forked copy of this test

@@ -26,8 +26,8 @@ struct Arguments {
   std::vector<char*> argv;
   std::vector<char*> envp;
 
-  explicit Arguments(const ProgramOptions& options) : environment_storage(options.environment) {
-    argument_storage.emplace_back(ProgramPath());
+  explicit Arguments(const ProgramOptions& options)
+      : argument_storage(ProgramCommand()), environment_storage(options.environment) {
     argument_storage.insert(argument_storage.end(), options.arguments.begin(),
                             options.arguments.end());
     for (auto& argument : argument_storage) argv.push_back(argument.data());
@@ -111,6 +111,14 @@ StartedProgram Start(const ProgramOptions& options, long file_size_limit, bool s
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramCommand() {
+#ifdef KELVRN_PROGRAM_EMULATOR
+  return {KELVRN_PROGRAM_EMULATOR, ProgramPath()};
+#else
+  return {ProgramPath()};
+#endif
+}
 
 ProgramRun RunProgram(const ProgramOptions& options) {
   return RunProgramWithFileSizeLimit(options, -1);
@@ -201,6 +209,52 @@ ProgramRun RunSequenceForked(const std::vector<std::string>& arguments,
   run.output = ReadBytes(out_path);
   run.errors = ReadBytes(err_path);
   return run;
+}
+
+LoopBeside StartLoopBeside(const std::function<std::string()>& step) {
+  int stop[2];
+  int report[2];
+  if (pipe2(stop, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(stop[1]);
+    close(report[0]);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    long steps = 0;
+    std::string first;
+    char byte;
+    // Until the test closes its end: then the read finds the end of the pipe.
+    while (read(stop[0], &byte, 1) != 0) {
+      std::string said = step();
+      ++steps;
+      if (first.empty()) first = std::move(said);
+    }
+    const std::string message = std::to_string(steps) + "\n" + first;
+    for (std::size_t at = 0; at < message.size();) {
+      const ssize_t n = write(report[1], message.data() + at, message.size() - at);
+      if (n <= 0) _exit(1);
+      at += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(stop[0]);
+  close(report[1]);
+  return {child, stop[1], report[0]};
+}
+
+LoopReport StopLoopBeside(LoopBeside& loop) {
+  close(std::exchange(loop.stop_pipe, -1));
+  const std::string message = ReadToEnd(std::exchange(loop.report_pipe, -1));
+  ProgramRun ended;
+  Wait(std::exchange(loop.pid, -1), ended);
+  const std::size_t line_end = message.find('\n');
+  if (ended.exit_status != 0 || line_end == std::string::npos) {
+    throw std::runtime_error("the loop beside the runs did not end as it should");
+  }
+  return {std::stol(message.substr(0, line_end)), message.substr(line_end + 1)};
 }
 
 std::string CaptureStandardOutput(const std::function<void()>& body) {
