@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "failure/failure.h"
 #include "support/host_directory.h"
 #include "support/test_support.h"
@@ -108,6 +114,59 @@ TEST(UserControlFile, SearchesPastTheSixteenBitRange) {
   EXPECT_EQ(SearchFor("ANNA BERG", file), 33001);
   file.replace(32999 * std::size_t{512}, 512, Record("ANNA BERG"));
   EXPECT_EQ(SearchFor("ANNA BERG", file), 33000);
+}
+
+// Files past 2 GiB and past 4 GiB, where a position or a length held in 32
+// bits would wrap: searched to their end, on every machine the same index.
+// All records but the one that holds the name are holes, zero bytes that
+// match no name, so the file takes next to no room on a disk that keeps
+// holes; it is made only where the disk has room for all of it, in case
+// this one does not.
+TEST(UserControlFile, SearchesFilesPastTwoAndFourGibibytes) {
+  constexpr std::uint64_t kRecord = 512;
+  constexpr std::uint64_t kTwoGibibytes = std::uint64_t{1} << 31;
+  constexpr std::uint64_t kFourGibibytes = std::uint64_t{1} << 32;
+  struct Case {
+    const char* what;
+    std::uint64_t length;   // of the file, in bytes
+    std::uint64_t name_at;  // where the record that holds the name starts
+    std::int64_t index;     // the record number expected
+  };
+  const Case cases[] = {
+      {"the only record past 2 GiB", kTwoGibibytes + kRecord, kTwoGibibytes,
+       static_cast<std::int64_t>(kTwoGibibytes / kRecord + 1)},
+      {"the last whole record past 4 GiB", kFourGibibytes + 2 * kRecord + 100,
+       kFourGibibytes + kRecord, static_cast<std::int64_t>(kFourGibibytes / kRecord + 2)},
+      // The name only in the partial record at the end: not counted, so the
+      // index is one past the whole records.
+      {"no whole record past 4 GiB holds it", kFourGibibytes + kRecord + 40,
+       kFourGibibytes + kRecord, static_cast<std::int64_t>(kFourGibibytes / kRecord + 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const std::string file = dir.File("_user.ctl");
+    if (std::filesystem::space(dir.path()).available < c.length + (std::uint64_t{64} << 20)) {
+      GTEST_SKIP() << "no room for a file of " << c.length << " bytes in " << dir.path();
+    }
+    testing::WriteBytes(file, "");
+    std::filesystem::resize_file(file, c.length);
+    {
+      std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(c.name_at));
+      const std::string record = Record("ANNA BERG");
+      out.write(record.data(), static_cast<std::streamsize>(
+                                   std::min<std::uint64_t>(record.size(), c.length - c.name_at)));
+      ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(std::filesystem::file_size(file), c.length);
+    RunState state;
+    state.data_path = dir.path();
+    state.caller_name = "ANNA BERG";
+    FindUserRecord(state);
+    EXPECT_EQ(state.record_index, c.index);
+    std::filesystem::remove(file);
+  }
 }
 
 TEST(UserControlFile, AMissingFileIsCreatedEmpty) {
