@@ -151,16 +151,7 @@ TEST_F(RunsAtOnce, ARunWaitsForARewriteInPlaceAndGivesUpInTheEnd) {
   ASSERT_EQ(link((home_ + "/kelvrn.dat").c_str(), Second().c_str()), 0);
   for (const int let_go : {2, -1}) {
     SCOPED_TRACE(let_go);
-    // Put back by a rename, so that a reader never meets it half written;
-    // in place where a second link shares it (the runs then rewrite it in
-    // place too).
-    const std::string file = home_ + "/kelvrn.dat";
-    if (std::filesystem::exists(file) && std::filesystem::hard_link_count(file) > 1) {
-      WriteBytes(file, kOldHandOff);
-    } else {
-      WriteBytes(host_.root() + "/old-hand-off", kOldHandOff);
-      std::filesystem::rename(host_.root() + "/old-hand-off", file);
-    }
+    WriteBytes(home_ + "/kelvrn.dat", kOldHandOff);
     const testing::ProgramRun run = testing::RunSequenceForked(
         {},
         [&] {
