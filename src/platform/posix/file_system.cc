@@ -44,6 +44,13 @@
 
 namespace kelvrn::platform {
 
+// File positions and lengths, and the times of files, are 64 bits on every
+// target, the 32-bit ones too (CMake sets _FILE_OFFSET_BITS and _TIME_BITS):
+// a user control file past 2 GiB is read to its end, and a temporary
+// written after 2038 is dated right.
+static_assert(sizeof(off_t) == 8, "64-bit file positions");
+static_assert(sizeof(time_t) == 8, "64-bit times");
+
 using posix::LookUpOf;
 using posix::RaiseFileError;
 
