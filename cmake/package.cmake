@@ -106,4 +106,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Read by cpack before it makes the package. CPack dates every file in the
+# package, and the package's own members, by SOURCE_DATE_EPOCH when it is
+# set; when it is not (or is empty), by the newest NEWS entry's date, so that
+# two builds of one tree give the same bytes without anything exported.
+set(CPACK_PROJECT_CONFIG_FILE ${kelvrn_generated}/cpack-project.cmake)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 include(CPack)
