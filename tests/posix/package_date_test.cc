@@ -22,9 +22,10 @@ TEST(PackageDateTest, WithoutSourceDateEpochThePackageTakesTheNewestNewsEntrysDa
   ASSERT_TRUE(std::regex_search(
       news, heading, std::regex(R"(^kelvrn [0-9.]+ \(([0-9]{4})-([0-9]{2})-([0-9]{2})\)\n)")))
       << news.substr(0, news.find('\n'));
-  const std::chrono::year_month_day date{std::chrono::year{std::stoi(heading[1].str())},
-                                         std::chrono::month{std::stoul(heading[2].str())},
-                                         std::chrono::day{std::stoul(heading[3].str())}};
+  const std::chrono::year_month_day date{
+      std::chrono::year{std::stoi(heading[1].str())},
+      std::chrono::month{static_cast<unsigned>(std::stoi(heading[2].str()))},
+      std::chrono::day{static_cast<unsigned>(std::stoi(heading[3].str()))}};
   ASSERT_TRUE(date.ok()) << heading[0].str();
   const long long expected = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::sys_days{date}.time_since_epoch())
