@@ -34,6 +34,14 @@ set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
 check_cxx_source_compiles("int main() { return 0; }" kelvrn_has_static_pie)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
+# Whether the program is linked static (static-pie or -static), which the
+# package's dependencies and lintian overrides follow (cmake/package.cmake).
+if(KELVRN_SANITIZE OR KELVRN_FUZZ)
+  set(kelvrn_program_static OFF)
+else()
+  set(kelvrn_program_static ON)
+endif()
+
 # kelvrn_harden(TARGET [PROGRAM]): the compile flags on TARGET (and on what
 # links it); with PROGRAM also the link flags of the program.
 function(kelvrn_harden target)
@@ -53,7 +61,7 @@ function(kelvrn_harden target)
     return()
   endif()
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
-  if(KELVRN_SANITIZE OR KELVRN_FUZZ)
+  if(NOT kelvrn_program_static)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   elseif(kelvrn_has_static_pie)
     # Compiled -fPIE; linked -static-pie alone (CMake's -pie would undo it).

@@ -64,6 +64,21 @@ endforeach()
 if(kelvrn_release_date STREQUAL "")
   message(FATAL_ERROR "NEWS has no entry of the form 'kelvrn X.Y.Z (YYYY-MM-DD)'")
 endif()
+# The newest entry's date at midnight UTC in seconds since 1970-01-01, the
+# time of every file in the package when SOURCE_DATE_EPOCH is not set
+# (cmake/package.cmake). The days are counted from 1 March of the year 0 in
+# years that start in March, so that the leap day comes last; 719468 of
+# them lie before 1970-01-01.
+string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${kelvrn_release_date}")
+math(EXPR month "${CMAKE_MATCH_2}")
+math(EXPR day "${CMAKE_MATCH_3}")
+set(y ${CMAKE_MATCH_1})
+if(month LESS 3)
+  math(EXPR y "${y} - 1")
+endif()
+math(EXPR kelvrn_release_epoch
+     "(365 * ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + (153 * ((${month} + 9) % 12) + 2) / 5
+       + ${day} - 1 - 719468) * 86400")
 string(APPEND kelvrn_changelog "${kelvrn_entry_trailer}")
 string(REGEX REPLACE "\n\n$" "\n" kelvrn_changelog "${kelvrn_changelog}")
 file(WRITE ${kelvrn_generated}/changelog "${kelvrn_changelog}")
