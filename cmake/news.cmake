@@ -23,26 +23,32 @@ set(kelvrn_release_date "")
 set(kelvrn_entry_trailer "")
 set(kelvrn_weekdays Sun Mon Tue Wed Thu Fri Sat)
 set(kelvrn_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-set(kelvrn_month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
 foreach(line IN LISTS kelvrn_news_lines)
   if(line MATCHES "^kelvrn ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
     set(version ${CMAKE_MATCH_1})
     set(year ${CMAKE_MATCH_2})
     math(EXPR month "${CMAKE_MATCH_3}")  # no leading zero: 08 is no octal here
     math(EXPR day "${CMAKE_MATCH_4}")
-    if(kelvrn_release_date STREQUAL "")
-      set(kelvrn_release_date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
-    endif()
-    # The day of the week (Sakamoto's rule), which the changelog's date needs.
-    math(EXPR month_index "${month} - 1")
-    list(GET kelvrn_month_offsets ${month_index} offset)
-    list(GET kelvrn_months ${month_index} month_name)
+    # The days from 1970-01-01: counted from 1 March of the year 0 in years
+    # that start in March, so that the leap day comes last; 719468 of them
+    # lie before 1970-01-01, a Thursday. The changelog's date needs the day
+    # of the week.
     set(y ${year})
     if(month LESS 3)
       math(EXPR y "${year} - 1")
     endif()
-    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    math(EXPR days "365 * ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400
+                    + (153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1 - 719468")
+    math(EXPR weekday "(${days} % 7 + 11) % 7")
     list(GET kelvrn_weekdays ${weekday} weekday_name)
+    math(EXPR month_index "${month} - 1")
+    list(GET kelvrn_months ${month_index} month_name)
+    if(kelvrn_release_date STREQUAL "")
+      # The newest entry's: its midnight UTC is the time of every file in
+      # the package when SOURCE_DATE_EPOCH is not set (cmake/package.cmake).
+      set(kelvrn_release_date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+      math(EXPR kelvrn_release_epoch "${days} * 86400")
+    endif()
     if(day LESS 10)
       set(day "0${day}")
     endif()
@@ -64,21 +70,6 @@ endforeach()
 if(kelvrn_release_date STREQUAL "")
   message(FATAL_ERROR "NEWS has no entry of the form 'kelvrn X.Y.Z (YYYY-MM-DD)'")
 endif()
-# The newest entry's date at midnight UTC in seconds since 1970-01-01, the
-# time of every file in the package when SOURCE_DATE_EPOCH is not set
-# (cmake/package.cmake). The days are counted from 1 March of the year 0 in
-# years that start in March, so that the leap day comes last; 719468 of
-# them lie before 1970-01-01.
-string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${kelvrn_release_date}")
-math(EXPR month "${CMAKE_MATCH_2}")
-math(EXPR day "${CMAKE_MATCH_3}")
-set(y ${CMAKE_MATCH_1})
-if(month LESS 3)
-  math(EXPR y "${y} - 1")
-endif()
-math(EXPR kelvrn_release_epoch
-     "(365 * ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + (153 * ((${month} + 9) % 12) + 2) / 5
-       + ${day} - 1 - 719468) * 86400")
 string(APPEND kelvrn_changelog "${kelvrn_entry_trailer}")
 string(REGEX REPLACE "\n\n$" "\n" kelvrn_changelog "${kelvrn_changelog}")
 file(WRITE ${kelvrn_generated}/changelog "${kelvrn_changelog}")

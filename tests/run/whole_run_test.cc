@@ -18,6 +18,8 @@ namespace kelvrn {
 namespace {
 
 using testing::ErrorOpening;
+using testing::ExampleFailsOpeningTheCallerFile;
+using testing::ExampleFailsOpeningTheConfigurationFile;
 using testing::ExampleFullReport;
 using testing::ExampleHandOff;
 using testing::ExampleHandOffInTheHome;
@@ -127,44 +129,24 @@ const WholeRunCase kWholeRuns[] = {
               .configuration = kNoFile,
               .user_control_file = kNoFile,
               .hand_off_file = kNoFile},
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kHomePath,
-                                     ErrorOpening(s.home, screen::kCallerFile));
-         },
+     .screen = ExampleFailsOpeningTheCallerFile,
      .hand_off = KeptHandOff},
     {.name = "ADirectoryInPlaceOfTheCallerFileIsCode2",
      .host = {.caller_file = kADirectory},
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kHomePath,
-                                     ErrorOpening(s.home, screen::kCallerFile));
-         },
+     .screen = ExampleFailsOpeningTheCallerFile,
      .hand_off = KeptHandOff},
     {.name = "APartOfTheHomePathThatIsAFileIsCode2",
      .arguments = {"{home}/gt.cnf/board"},
      .shown_home = "{HOME}/GT.CNF/BOARD",
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kHomePath,
-                                     ErrorOpening(s.home, screen::kCallerFile));
-         },
+     .screen = ExampleFailsOpeningTheCallerFile,
      .hand_off = KeptHandOff},
     {.name = "NoConfigurationFileIsCode3",
      .host = {.configuration = kNoFile},
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kCaller,
-                                     ErrorOpening(s.home, screen::kConfigurationFile));
-         },
+     .screen = ExampleFailsOpeningTheConfigurationFile,
      .hand_off = KeptHandOff},
     {.name = "ADirectoryInPlaceOfTheConfigurationFileIsCode3",
      .host = {.configuration = kADirectory},
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kCaller,
-                                     ErrorOpening(s.home, screen::kConfigurationFile));
-         },
+     .screen = ExampleFailsOpeningTheConfigurationFile,
      .hand_off = KeptHandOff},
     {.name = "ADirectoryInPlaceOfTheUserControlFileIsCode4",
      .host = {.user_control_file = kADirectory},

@@ -87,4 +87,14 @@ std::string ExampleThenFailure(const Shown& shown, ReportPart last, const std::s
   return ReportThrough(ExampleReport(shown.home), last) + FailureScreenBytes(code_lines);
 }
 
+std::string ExampleFailsOpeningTheCallerFile(const Shown& shown) {
+  return ExampleThenFailure(shown, ReportPart::kHomePath,
+                            ErrorOpening(shown.home, screen::kCallerFile));
+}
+
+std::string ExampleFailsOpeningTheConfigurationFile(const Shown& shown) {
+  return ExampleThenFailure(shown, ReportPart::kCaller,
+                            ErrorOpening(shown.home, screen::kConfigurationFile));
+}
+
 }  // namespace kelvrn::testing

@@ -85,6 +85,12 @@ std::string ExampleFullReport(const Shown& shown);
 // The example's report up to and including `last`, then the failure screen
 // with `code_lines`.
 std::string ExampleThenFailure(const Shown& shown, ReportPart last, const std::string& code_lines);
+// The example's report up to the home path, then the failure screen of
+// code 2: the caller file could not be opened.
+std::string ExampleFailsOpeningTheCallerFile(const Shown& shown);
+// The example's report up to the caller, then the failure screen of code 3:
+// the configuration file could not be opened.
+std::string ExampleFailsOpeningTheConfigurationFile(const Shown& shown);
 
 }  // namespace kelvrn::testing
 

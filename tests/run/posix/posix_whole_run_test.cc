@@ -17,6 +17,7 @@ namespace kelvrn {
 namespace {
 
 using testing::ErrorOpening;
+using testing::ExampleFailsOpeningTheCallerFile;
 using testing::ExampleFullReport;
 using testing::ExampleHandOff;
 using testing::ExampleHandOffInTheHome;
@@ -65,11 +66,7 @@ const WholeRunCase kPosixWholeRuns[] = {
      .host = {.home_directory = "my board"},
      .arguments = {"{home} "},
      .shown_home = "{HOME} ",
-     .screen =
-         [](const Shown& s) {
-           return ExampleThenFailure(s, ReportPart::kHomePath,
-                                     ErrorOpening(s.home, screen::kCallerFile));
-         },
+     .screen = ExampleFailsOpeningTheCallerFile,
      .hand_off = KeptHandOff},
     // A drive letter without a directory of its own is the root, as
     // without any mapping; another letter's mapping changes nothing.
